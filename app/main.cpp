@@ -1,0 +1,28 @@
+#include <cstdio>
+#include <string_view>
+
+#include "app/version.h"
+#include "core/util/log.h"
+#include "engine/whisper/whisper_info.h"
+
+int main(int argc, char** argv) {
+  vorla::configure_logging_from_environment();
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version") {
+      std::printf("%s %s (%s)\n", vorla::kProductName, vorla::kVersion,
+                  vorla::whisper_library_version().c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "vorla: unknown argument '%s'\nusage: vorla [--version]\n", argv[i]);
+    return 2;
+  }
+
+  auto log = vorla::logger("vorla_lib");
+  log->info("{} {} starting", vorla::kProductName, vorla::kVersion);
+  log->debug("speech library: {}; {}", vorla::whisper_library_version(),
+             vorla::whisper_system_info());
+  log->info("nothing more to run yet; exiting");
+  return 0;
+}

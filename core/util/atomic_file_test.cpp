@@ -1,0 +1,79 @@
+#include "core/util/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("vorla-atomic-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::vector<fs::path> entries() const {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(AtomicFileTest, ReplacesContentsAndLeavesNoTemporaryFile) {
+  const auto path = folder_ / "settings.json";
+  ASSERT_TRUE(write_file_atomically(path, "{\n  \"first\": true\n}"));
+  ASSERT_TRUE(write_file_atomically(path, "{}"));
+  EXPECT_EQ(read_all(path), "{}");
+  EXPECT_EQ(entries(), std::vector<fs::path>{"settings.json"});
+}
+
+TEST_F(AtomicFileTest, NewFileGetsReadWriteBitsLessTheUmask) {
+  const mode_t previous = ::umask(022);
+  const auto path = folder_ / "history.json";
+  const auto written = write_file_atomically(path, "[]");
+  ::umask(previous);
+  ASSERT_TRUE(written);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndNamesThePath) {
+  const auto path = folder_ / "stats.json";
+  ASSERT_TRUE(write_file_atomically(path, "old"));
+  // A folder where the file should go cannot be replaced by a file.
+  const auto blocked = folder_ / "blocked";
+  fs::create_directories(blocked / "inside");
+  const auto failed = write_file_atomically(blocked, "new");
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().display().find(blocked.string()), std::string::npos);
+  EXPECT_EQ(read_all(path), "old");
+  EXPECT_EQ(entries().size(), 2u) << "no temporary file left behind";
+
+  const auto missing_folder = write_file_atomically(folder_ / "nope" / "file.json", "x");
+  ASSERT_FALSE(missing_folder);
+  EXPECT_NE(missing_folder.error().display().find("No such file or directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorla

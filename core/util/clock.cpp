@@ -1,0 +1,60 @@
+#include "core/util/clock.h"
+
+#include <thread>
+
+#include "core/util/thread.h"
+
+namespace vorla {
+
+void RealClock::sleep_for(Duration duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+Clock& real_clock() {
+  static RealClock clock;
+  return clock;
+}
+
+ManualClock::ManualClock(WallTime wall_start) : wall_start_(wall_start) {}
+
+Clock::Instant ManualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return Instant{} + elapsed_;
+}
+
+Clock::WallTime ManualClock::wall_now() const {
+  std::lock_guard lock(mutex_);
+  return wall_start_ + std::chrono::duration_cast<WallTime::duration>(elapsed_);
+}
+
+void ManualClock::sleep_for(Duration duration) {
+  std::unique_lock lock(mutex_);
+  const Duration deadline = elapsed_ + duration;
+  ++sleepers_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return elapsed_ >= deadline; });
+  --sleepers_;
+  changed_.notify_all();
+}
+
+void ManualClock::advance(Duration duration) {
+  {
+    std::lock_guard lock(mutex_);
+    elapsed_ += duration;
+  }
+  changed_.notify_all();
+}
+
+bool ManualClock::wait_for_sleepers(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return sleepers_ >= count; });
+}
+
+Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task) {
+  return spawn_detached([&clock, delay, task = std::move(task)]() mutable {
+    clock.sleep_for(delay);
+    task();
+  });
+}
+
+}  // namespace vorla

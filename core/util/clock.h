@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+
+#include "core/util/error.h"
+
+namespace vorla {
+
+// Time as the program sees it. Everything that waits or times out goes through a Clock,
+// so tests drive timers with a ManualClock instead of sleeping.
+class Clock {
+ public:
+  using Duration = std::chrono::steady_clock::duration;
+  using Instant = std::chrono::steady_clock::time_point;
+  using WallTime = std::chrono::system_clock::time_point;
+
+  virtual ~Clock() = default;
+
+  // Monotonic time, for measuring and deadlines.
+  virtual Instant now() const = 0;
+  // Calendar time, for dates shown or stored.
+  virtual WallTime wall_now() const = 0;
+  // Blocks the calling thread until `duration` has passed on this clock.
+  virtual void sleep_for(Duration duration) = 0;
+};
+
+class RealClock final : public Clock {
+ public:
+  Instant now() const override { return std::chrono::steady_clock::now(); }
+  WallTime wall_now() const override { return std::chrono::system_clock::now(); }
+  void sleep_for(Duration duration) override;
+};
+
+// The process-wide real clock.
+Clock& real_clock();
+
+// A clock that moves only when a test advances it. Sleepers wake once the clock has
+// been advanced past their deadline.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(WallTime wall_start = WallTime{});
+
+  Instant now() const override;
+  WallTime wall_now() const override;
+  void sleep_for(Duration duration) override;
+
+  // Moves both times forward and wakes every sleeper whose deadline has come.
+  void advance(Duration duration);
+  // Blocks (in real time, at most `timeout`) until at least `count` threads sleep on
+  // this clock; false on time-out. Lets a test advance only once a timer is armed.
+  bool wait_for_sleepers(std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Duration elapsed_{};
+  WallTime wall_start_;
+  std::size_t sleepers_ = 0;
+};
+
+// Runs `task` on a new detached thread once `delay` has passed on `clock`. The clock
+// must outlive the wait.
+Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task);
+
+}  // namespace vorla

@@ -1,0 +1,21 @@
+#include "core/util/error.h"
+
+namespace vorla {
+
+Error::Error(std::string message, Error cause) : message_(std::move(message)) {
+  causes_.reserve(cause.causes_.size() + 1);
+  causes_.push_back(std::move(cause.message_));
+  for (auto& deeper : cause.causes_)
+    causes_.push_back(std::move(deeper));
+}
+
+std::string Error::display() const {
+  std::string text = message_;
+  for (const auto& cause : causes_) {
+    text += ": ";
+    text += cause;
+  }
+  return text;
+}
+
+}  // namespace vorla
