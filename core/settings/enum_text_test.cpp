@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "core/settings/hotkey.h"
+#include "core/settings/language.h"
+
+namespace vorla {
+namespace {
+
+TEST(EnumTextTest, LanguageIdsRoundTripAndMatchExactly) {
+  for (auto language : {Language::No, Language::Nn, Language::En}) {
+    EXPECT_EQ(parse_language(language_id(language)), language);
+  }
+  EXPECT_EQ(language_id(Language::Nn), "nn");
+  for (std::string_view text : {"NO", "nb", "", "no "}) {
+    EXPECT_EQ(parse_language(text), std::nullopt) << text;
+  }
+}
+
+TEST(EnumTextTest, HotkeyIdsAndLabels) {
+  struct Case {
+    Hotkey hotkey;
+    std::string_view id, label;
+  };
+  const Case cases[] = {
+      {Hotkey::FnSpace, "fn_space", "Fn + mellomrom"},
+      {Hotkey::Fn, "fn", "Fn"},
+      {Hotkey::RightOption, "right_option", "Høyre Option"},
+      {Hotkey::RightCommand, "right_command", "Høyre Command"},
+      {Hotkey::RightControl, "right_control", "Høyre Ctrl"},
+      {Hotkey::RightAlt, "right_alt", "Høyre Alt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hotkey_id(c.hotkey), c.id);
+    EXPECT_EQ(hotkey_label(c.hotkey), c.label);
+    EXPECT_EQ(parse_hotkey(c.id), c.hotkey);
+  }
+  EXPECT_EQ(parse_hotkey("Fn"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorla
