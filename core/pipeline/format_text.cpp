@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "core/pipeline/answer_check.h"
 #include "core/text/rules_format.h"

@@ -112,42 +112,56 @@ class CommandWriter {
   bool glue_ = false;
 };
 
+// Applies the first rule that matches at `token` and returns how many tokens it used.
+std::size_t apply_first_rule(CommandWriter& writer, const Token& token, const Token* next,
+                             Language language) {
+  const std::string_view word = token.lower_core;
+  const bool next_has_core = next != nullptr && !next->parts.core.empty();
+
+  if ((word == "skråstrek" || word == "slash") && next_has_core) {
+    writer.append_prefix("/");
+    return 1;
+  }
+  if (word == "bindestrek" && next_has_core && !writer.empty()) {
+    writer.append_joiner("-");
+    return 1;
+  }
+  if (word == "backslash" && next_has_core) {
+    writer.append_prefix("\\");
+    return 1;
+  }
+  if (word == "ny" && next != nullptr && next->lower_core == "linje") {
+    writer.append_line_breaks("\n");
+    return 2;
+  }
+  if (word == "nytt" && next != nullptr && next->lower_core == "avsnitt") {
+    writer.append_line_breaks("\n\n");
+    return 2;
+  }
+  if (const std::optional<std::string> code = join_letter_code(token, next, language)) {
+    writer.append_word(*code);
+    return 2;
+  }
+  writer.append_word(token.text);
+  return 1;
+}
+
 }  // namespace
 
 std::string apply_spoken_commands(std::string_view text, Language language) {
-  std::vector<Token> tokens;
-  for (std::string_view piece : unicode::split_white_space(text))
-    tokens.emplace_back(piece);
-
+  const std::vector<std::string_view> pieces = unicode::split_white_space(text);
   CommandWriter writer(text.size());
-  for (std::size_t i = 0; i < tokens.size();) {
-    const Token& token = tokens[i];
-    const std::string_view word = token.lower_core;
-    const Token* next = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
-    const bool next_has_core = next != nullptr && !next->parts.core.empty();
-
-    if ((word == "skråstrek" || word == "slash") && next_has_core) {
-      writer.append_prefix("/");
-      i += 1;
-    } else if (word == "bindestrek" && next_has_core && !writer.empty()) {
-      writer.append_joiner("-");
-      i += 1;
-    } else if (word == "backslash" && next_has_core) {
-      writer.append_prefix("\\");
-      i += 1;
-    } else if (word == "ny" && next != nullptr && next->lower_core == "linje") {
-      writer.append_line_breaks("\n");
-      i += 2;
-    } else if (word == "nytt" && next != nullptr && next->lower_core == "avsnitt") {
-      writer.append_line_breaks("\n\n");
-      i += 2;
-    } else if (const auto code = join_letter_code(token, next, language)) {
-      writer.append_word(*code);
-      i += 2;
-    } else {
-      writer.append_word(token.text);
-      i += 1;
-    }
+  // Each token is cut and lower-cased once: the lookahead becomes the next current token.
+  std::optional<Token> current;
+  for (std::size_t i = 0; i < pieces.size();) {
+    if (!current)
+      current.emplace(pieces[i]);
+    std::optional<Token> next;
+    if (i + 1 < pieces.size())
+      next.emplace(pieces[i + 1]);
+    const std::size_t used = apply_first_rule(writer, *current, next ? &*next : nullptr, language);
+    current = used == 1 ? std::move(next) : std::nullopt;
+    i += used;
   }
   return std::move(writer).take();
 }
