@@ -29,6 +29,10 @@ TEST(FinishSentenceTest, JoinsWordsCapitalisesAndEndsWithAFullStop) {
       {"שלום עולם", "שלום עולם."},
       {"e\u0301", "E\u0301"},
       {"...", "..."},
+      {"\xFF"
+       "abc \xC3",
+       "\xFF"
+       "abc \xC3"},  // ill-formed bytes pass through and are not letters
       {"", ""},
       {" \t\r\n\u00A0", ""},
   };
