@@ -1,5 +1,7 @@
 #include "core/util/error.h"
 
+#include <system_error>
+
 namespace vorla {
 
 Error::Error(std::string message, Error cause) : message_(std::move(message)) {
@@ -16,6 +18,10 @@ std::string Error::display() const {
     text += cause;
   }
   return text;
+}
+
+Error os_error(int code) {
+  return Error(std::system_category().message(code));
 }
 
 }  // namespace vorla

@@ -30,6 +30,9 @@ class Error {
 template <typename T>
 using Result = std::expected<T, Error>;
 
+// The system's description of an errno value, such as "Permission denied".
+Error os_error(int code);
+
 // Shorthand for returning a failure from a function that returns Result<T>.
 inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error(std::move(message)));

@@ -91,6 +91,24 @@ std::size_t count_scalars(std::string_view text) {
   return count;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  const auto length = static_cast<std::int64_t>(text.size());
+  for (std::int64_t index = 0; index < length;) {
+    UChar32 scalar;
+    U8_NEXT(text.data(), index, length, scalar);
+    if (scalar < 0)
+      return false;
+  }
+  return true;
+}
+
+std::string_view first_scalars(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t taken = 0; taken < count && pos < text.size(); ++taken)
+    next_scalar(text, pos);
+  return text.substr(0, pos);
+}
+
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> pieces;
   std::size_t pos = skip_white_space(text, 0);

@@ -29,6 +29,12 @@ std::string to_upper(std::string_view text);
 
 std::size_t count_scalars(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 (no stray, overlong or surrogate sequences).
+bool is_valid_utf8(std::string_view text);
+
+// The longest prefix of `text` holding at most `count` scalar values.
+std::string_view first_scalars(std::string_view text, std::size_t count);
+
 // The pieces between runs of white space; never an empty piece.
 std::vector<std::string_view> split_white_space(std::string_view text);
 

@@ -54,6 +54,22 @@ TEST(UnicodeTest, CountsScalarValuesNotBytes) {
             3u);  // an ill-formed byte counts as one U+FFFD
 }
 
+TEST(UnicodeTest, ValidatesUtf8) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("blåbær 😀 \uFFFD"));
+  EXPECT_FALSE(is_valid_utf8("a\xFF"));
+  EXPECT_FALSE(is_valid_utf8("\xC3"));          // cut in the middle of "å"
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong "/"
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // a surrogate
+}
+
+TEST(UnicodeTest, TakesAPrefixByScalarValues) {
+  EXPECT_EQ(first_scalars("blåbær", 3), "blå");
+  EXPECT_EQ(first_scalars("😀😀", 1), "😀");
+  EXPECT_EQ(first_scalars("ab", 5), "ab");
+  EXPECT_EQ(first_scalars("ab", 0), "");
+}
+
 TEST(UnicodeTest, SplitsAtRunsOfWhiteSpaceWithoutEmptyPieces) {
   using Pieces = std::vector<std::string_view>;
   EXPECT_EQ(split_white_space(""), Pieces{});

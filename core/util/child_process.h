@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/util/error.h"
+
+namespace vorla {
+
+// How a child process ended: by exiting with a code, or by a signal.
+struct ExitStatus {
+  enum class Kind { Exited, Signalled };
+  Kind kind;
+  int value;  // the exit code or the signal number
+
+  bool operator==(const ExitStatus&) const = default;
+};
+
+// A child process whose standard input, output and error are the null device; it inherits
+// the working folder and the environment. The object owns the child: dropping it kills the
+// child (SIGKILL) unless it has already been reaped, and waits for it, so no zombie or
+// stray process outlives its owner.
+class ChildProcess {
+ public:
+  // Starts `program` (a path, not searched in PATH) with `arguments` after the program
+  // name. Fails with the system's description when the program cannot be started.
+  static Result<ChildProcess> start(const std::filesystem::path& program,
+                                    std::span<const std::string> arguments);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  pid_t id() const { return pid_; }
+
+  // Without waiting: how the child ended, or nothing while it still runs. A child found
+  // ended is reaped, and the same status is given again on later calls.
+  Result<std::optional<ExitStatus>> try_wait();
+
+  // Kills the child unless it has been reaped, then waits until it is gone.
+  void kill_and_wait();
+
+ private:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+
+  pid_t pid_ = -1;                   // -1 when moved from
+  std::optional<ExitStatus> ended_;  // set once reaped
+};
+
+}  // namespace vorla

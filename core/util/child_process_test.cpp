@@ -1,0 +1,116 @@
+#include "core/util/child_process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorla {
+namespace {
+
+using ::testing::Optional;
+
+ChildProcess start_shell(const std::string& script) {
+  const std::vector<std::string> arguments{"-c", script};
+  auto child = ChildProcess::start("/bin/sh", arguments);
+  EXPECT_TRUE(child.has_value()) << child.error().display();
+  return std::move(*child);
+}
+
+// Polls until the child has ended; the shell scripts here end at once.
+std::optional<ExitStatus> wait_for_end(ChildProcess& child) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    auto ended = child.try_wait();
+    EXPECT_TRUE(ended.has_value());
+    if (!ended || ended->has_value())
+      return ended.value_or(std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::nullopt;
+}
+
+bool process_exists(pid_t pid) {
+  return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+TEST(ChildProcessTest, ReportsTheExitCodeAndInheritsTheEnvironment) {
+  ASSERT_EQ(setenv("VORLA_CHILD_TEST_CODE", "3", 1), 0);
+  ChildProcess child = start_shell("exit \"$VORLA_CHILD_TEST_CODE\"");
+  EXPECT_THAT(wait_for_end(child), Optional(ExitStatus{ExitStatus::Kind::Exited, 3}));
+  // Once reaped, the status stays and no other process is touched.
+  EXPECT_THAT(child.try_wait(), Optional(Optional(ExitStatus{ExitStatus::Kind::Exited, 3})));
+  unsetenv("VORLA_CHILD_TEST_CODE");
+}
+
+TEST(ChildProcessTest, ReportsTheSignalThatEndedTheChild) {
+  ChildProcess child = start_shell("kill -TERM $$");
+  EXPECT_THAT(wait_for_end(child), Optional(ExitStatus{ExitStatus::Kind::Signalled, SIGTERM}));
+}
+
+TEST(ChildProcessTest, StillRunningChildIsReportedAsSuch) {
+  ChildProcess child = start_shell("exec sleep 60");
+  EXPECT_THAT(child.try_wait(), Optional(std::optional<ExitStatus>()));
+}
+
+TEST(ChildProcessTest, DroppingKillsAndReapsTheChild) {
+  pid_t pid = -1;
+  {
+    ChildProcess child = start_shell("exec sleep 60");
+    pid = child.id();
+    ASSERT_TRUE(process_exists(pid));
+  }
+  EXPECT_FALSE(process_exists(pid));
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ChildProcessTest, MovingHandsOverOwnership) {
+  ChildProcess first = start_shell("exec sleep 60");
+  const pid_t pid = first.id();
+  ChildProcess second = std::move(first);
+  EXPECT_EQ(second.id(), pid);
+  EXPECT_TRUE(process_exists(pid));
+  second.kill_and_wait();
+  EXPECT_THAT(second.try_wait(),
+              Optional(Optional(ExitStatus{ExitStatus::Kind::Signalled, SIGKILL})));
+  EXPECT_FALSE(process_exists(pid));
+}
+
+TEST(ChildProcessTest, ProgramsThatCannotRunFailWithTheSystemsReason) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vorla-child-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path not_executable = folder / "script";
+  std::ofstream(not_executable) << "#!/bin/sh\nexit 0\n";
+  std::filesystem::permissions(
+      not_executable, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  struct Case {
+    std::filesystem::path program;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {folder / "missing", "No such file or directory"},
+      {not_executable, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    auto child = ChildProcess::start(c.program, {});
+    ASSERT_FALSE(child.has_value()) << c.program;
+    EXPECT_EQ(child.error().display(), c.reason) << c.program;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace vorla
