@@ -1,0 +1,23 @@
+#include "engine/llama/llama_test_support.h"
+
+#include <thread>
+
+namespace vorla::testing {
+
+Clock::WallTime SteppingClock::wall_now() const {
+  return WallTime{} + std::chrono::duration_cast<WallTime::duration>(elapsed_);
+}
+
+void SteppingClock::sleep_for(Duration duration) {
+  sleeps_.push_back(duration);
+  elapsed_ += duration;
+  std::this_thread::sleep_for(real_pause_);
+}
+
+Result<StartedLlama> start_fake_llama(const FakeLlama& fake, const LlamaTimeouts& timeouts,
+                                      bool use_gpu) {
+  SteppingClock clock;
+  return start_llama_server(FakeLlama::executable(), fake.model(), use_gpu, clock, timeouts);
+}
+
+}  // namespace vorla::testing
