@@ -3,6 +3,7 @@
 //
 //   record_dir                  folder for launch.json (arguments, standard streams, pid)
 //                               and request-<n>.json (each chat request body, as received)
+//   record_requests             false to keep no request bodies (for benchmarks)
 //   exit_code / exit_signal     end at once, with this code or by this signal
 //   occupy_port                 take the port before listening, as another program might
 //   unhealthy_health_requests   answer that many /health requests with 503 first
@@ -214,8 +215,10 @@ class FakeServer {
         answer(connection, 200, R"({"status":"ok"})");
     } else if (request.method == "POST" && request.path == "/v1/chat/completions") {
       ++chat_requests_;
-      write_file(record_dir_ / ("request-" + std::to_string(chat_requests_) + ".json"),
-                 request.body);
+      if (behaviour_.value("record_requests", true)) {
+        write_file(record_dir_ / ("request-" + std::to_string(chat_requests_) + ".json"),
+                   request.body);
+      }
       answer_chat(connection);
     } else {
       answer(connection, 404, R"({"error":{"code":404,"message":"File Not Found"}})");
