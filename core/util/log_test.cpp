@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <stdlib.h>
 
 #include <regex>
@@ -51,6 +52,10 @@ class LogOutputTest : public ::testing::Test {
     auto filter = parse_log_filter(filter_text);
     ASSERT_TRUE(filter);
     configure_logging(*filter, std::make_shared<spdlog::sinks::ostream_sink_mt>(out_));
+  }
+  // The stream dies with the fixture, so logging must not keep writing to it.
+  void TearDown() override {
+    configure_logging(LogFilter{}, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
   }
   std::ostringstream out_;
 };
