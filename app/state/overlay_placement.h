@@ -19,12 +19,16 @@ struct PhysicalPosition {
   bool operator==(const PhysicalPosition&) const = default;
 };
 
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 // Gap between the overlay's lower edge and the bottom of the screen, in points.
 inline constexpr double kOverlayBottomMarginPoints = 72.0;
 
 // Where the overlay's top-left corner goes: centred horizontally, 72 points above the
 // bottom of `monitor`. Sizes are the overlay's outer size in physical pixels.
-PhysicalPosition overlay_position(const Monitor& monitor, std::uint32_t overlay_width,
-                                  std::uint32_t overlay_height);
+PhysicalPosition overlay_position(const Monitor& monitor, PhysicalSize overlay);
 
 }  // namespace vorla

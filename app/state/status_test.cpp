@@ -44,7 +44,7 @@ TEST(StatusTest, LabelsOfEveryKind) {
 TEST(OverlayPlacementTest, CentredAndSeventyTwoPointsAboveTheBottom) {
   struct Case {
     Monitor monitor;
-    std::uint32_t width, height;
+    PhysicalSize overlay;
     PhysicalPosition expected;
   };
   const Case cases[] = {
@@ -58,7 +58,7 @@ TEST(OverlayPlacementTest, CentredAndSeventyTwoPointsAboveTheBottom) {
       {{0, 0, 200, 100, 1.0}, 261, 60, {-30, -32}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(overlay_position(c.monitor, c.width, c.height), c.expected)
+    EXPECT_EQ(overlay_position(c.monitor, c.overlay), c.expected)
         << c.monitor.width << "x" << c.monitor.height << "@" << c.monitor.scale_factor;
   }
 }
