@@ -1,0 +1,41 @@
+#include "platform/hotkey.h"
+
+#include "core/util/thread.h"
+#include "platform/key_tap.h"
+
+namespace vorla {
+
+std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) {
+  return start_listener(hotkey, system_key_tap());
+}
+
+std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey, KeyTapBackend backend) {
+  auto shared_hotkey = std::make_shared<SharedHotkey>(hotkey);
+  auto [event_sender, events] = make_channel<HotkeyEvent>();
+  auto [ready_sender, readiness] = make_channel<std::expected<void, HotkeyError>>();
+
+  auto spawned =
+      spawn_named_thread("vorla-hotkey", [tap = KeyTap(std::move(event_sender), shared_hotkey),
+                                          ready_sender = std::move(ready_sender),
+                                          backend = std::move(backend)]() mutable {
+        backend(tap,
+                [ready_sender = std::move(ready_sender)](std::expected<void, HotkeyError> ready) {
+                  ready_sender.send(std::move(ready));
+                });
+      });
+  if (!spawned) {
+    const auto& causes = spawned.error().causes();
+    return std::unexpected(
+        HotkeyError::install(causes.empty() ? spawned.error().message() : causes.back()));
+  }
+
+  // Empty once the thread has ended without a word.
+  auto ready = readiness.recv();
+  if (!ready)
+    return std::unexpected(HotkeyError::install("tap thread died"));
+  if (!*ready)
+    return std::unexpected(std::move(ready->error()));
+  return HotkeyListener(std::move(events), std::move(shared_hotkey));
+}
+
+}  // namespace vorla

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/settings/hotkey.h"
+#include "core/util/channel.h"
+
+namespace vorla {
+
+// Marks the keystrokes this program synthesises, so that the hotkey listener lets them pass.
+inline constexpr std::int64_t SYNTHETIC_EVENT_MARKER = 0x566F726C61;  // "Vorla"
+
+enum class HotkeyEvent { Pressed, Released };
+
+struct HotkeyError {
+  enum class Kind {
+    // The keyboard cannot be observed (no Accessibility grant, no display); worth retrying.
+    TapUnavailable,
+    // Any other failure to set the listener up; `detail` says which, in English.
+    Install,
+  };
+
+  Kind kind;
+  std::string detail;
+
+  static HotkeyError tap_unavailable() { return {Kind::TapUnavailable, {}}; }
+  static HotkeyError install(std::string detail) { return {Kind::Install, std::move(detail)}; }
+
+  bool operator==(const HotkeyError&) const = default;
+};
+
+// The hotkey the listener matches, shared between its thread and whoever changes it.
+class SharedHotkey {
+ public:
+  explicit SharedHotkey(Hotkey hotkey) : hotkey_(hotkey) {}
+
+  Hotkey get() const {
+    std::lock_guard lock(mutex_);
+    return hotkey_;
+  }
+  void set(Hotkey hotkey) {
+    std::lock_guard lock(mutex_);
+    hotkey_ = hotkey;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Hotkey hotkey_;
+};
+
+// A running listener: its events, and the cell through which its hotkey changes.
+class HotkeyListener {
+ public:
+  HotkeyListener(Receiver<HotkeyEvent> events, std::shared_ptr<SharedHotkey> hotkey)
+      : events_(std::move(events)), hotkey_(std::move(hotkey)) {}
+
+  // The consumer blocks on this for Pressed and Released.
+  Receiver<HotkeyEvent>& events() { return events_; }
+
+  // The very next key event is matched against `hotkey`; the state of the listener is kept.
+  void set_hotkey(Hotkey hotkey) { hotkey_->set(hotkey); }
+
+  const std::shared_ptr<SharedHotkey>& shared_hotkey() const { return hotkey_; }
+
+ private:
+  Receiver<HotkeyEvent> events_;
+  std::shared_ptr<SharedHotkey> hotkey_;
+};
+
+// Starts the thread "vorla-hotkey" with the key tap and blocks until the tap is in place.
+std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey);
+
+}  // namespace vorla

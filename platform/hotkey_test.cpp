@@ -1,0 +1,66 @@
+#include "platform/hotkey.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
+
+#include "core/util/log.h"
+#include "platform/key_tap.h"
+
+namespace vorla {
+namespace {
+
+TEST(StartListenerTest, BlocksUntilTheTapIsInPlaceAndThenDeliversItsEvents) {
+  auto listener = start_listener(Hotkey::RightOption, [](KeyTap& tap, TapReadiness report) {
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    if (std::string_view(name) != "vorla-hotkey")
+      return;
+    report({});
+    tap.on_event({KeyEventKind::FlagsChanged, key_code::kRightOption, event_flag::kAlternate});
+  });
+  ASSERT_TRUE(listener);
+  EXPECT_EQ(listener->events().recv(), HotkeyEvent::Pressed);
+  EXPECT_EQ(listener->events().recv(), std::nullopt) << "the tap has ended";
+}
+
+TEST(StartListenerTest, CarriesTheTapsErrorOrSaysThatItDied) {
+  auto unavailable = start_listener(Hotkey::Fn, [](KeyTap&, TapReadiness report) {
+    report(std::unexpected(HotkeyError::tap_unavailable()));
+  });
+  ASSERT_FALSE(unavailable);
+  EXPECT_EQ(unavailable.error(), HotkeyError::tap_unavailable());
+
+  auto died = start_listener(Hotkey::Fn, [](KeyTap&, TapReadiness) {});
+  ASSERT_FALSE(died);
+  EXPECT_EQ(died.error(), HotkeyError::install("tap thread died"));
+}
+
+TEST(StartListenerTest, EventsForAGoneConsumerAreDroppedWithAWarning) {
+  std::ostringstream log_lines;
+  configure_logging(*parse_log_filter("info"),
+                    std::make_shared<spdlog::sinks::ostream_sink_mt>(log_lines));
+  auto [go_sender, go] = make_channel<bool>();
+  auto [done_sender, done] = make_channel<bool>();
+  auto listener = start_listener(
+      Hotkey::Fn, [go = std::move(go), done_sender](KeyTap& tap, TapReadiness report) mutable {
+        report({});
+        go.recv();
+        tap.on_event({KeyEventKind::FlagsChanged, key_code::kFunction, event_flag::kSecondaryFn});
+        done_sender.send(true);
+      });
+  ASSERT_TRUE(listener);
+  { HotkeyListener gone = std::move(*listener); }
+  go_sender.send(true);
+
+  EXPECT_EQ(done.recv(), true) << "the tap carries on";
+  EXPECT_NE(log_lines.str().find(
+                "warning vorla_platform::hotkey: hotkey receiver is gone; events are dropped"),
+            std::string::npos)
+      << log_lines.str();
+}
+
+}  // namespace
+}  // namespace vorla
