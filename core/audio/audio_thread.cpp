@@ -1,0 +1,123 @@
+#include "core/audio/audio_thread.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "core/audio/audio_log.h"
+#include "core/audio/capture_buffer.h"
+#include "core/util/thread.h"
+
+namespace vorla {
+namespace {
+
+constexpr const char* kUnsupportedFormat =
+    "Sample format is not supported; supported formats are F32 and I16";
+
+// A running recording. The stream is declared last so that it closes first.
+struct ActiveRecording {
+  std::shared_ptr<CaptureBuffer> buffer;
+  std::uint32_t sample_rate;
+  std::uint16_t channels;
+  std::unique_ptr<InputStream> stream;
+};
+
+std::expected<ActiveRecording, AudioError> open_recording(CaptureHost& host,
+                                                          const std::shared_ptr<LevelCell>& level) {
+  auto device = host.default_input_device();
+  if (!device)
+    return std::unexpected(AudioError::no_device());
+  auto config = device->default_input_config();
+  if (!config)
+    return std::unexpected(AudioError::open_failed(config.error().display()));
+  if (config->format != SampleFormat::F32 && config->format != SampleFormat::I16)
+    return std::unexpected(AudioError::open_failed(kUnsupportedFormat));
+
+  auto buffer =
+      std::make_shared<CaptureBuffer>(std::size_t{config->sample_rate} * CAPTURE_PREALLOC_SECONDS);
+  auto on_data = [buffer, level](SampleBuffer samples) {
+    if (const auto rms = buffer->append(samples))
+      level->store(*rms);
+  };
+  auto on_error = [](std::string_view description) {
+    audio_log().warn("audio stream error: {}", description);
+  };
+  auto stream = device->build_input_stream(*config, std::move(on_data), std::move(on_error));
+  if (!stream)
+    return std::unexpected(AudioError::open_failed(stream.error().display()));
+  if (auto started = (*stream)->start(); !started)
+    return std::unexpected(AudioError::open_failed(started.error().display()));
+
+  audio_log().info("recording from the default input: {} Hz, {} channels", config->sample_rate,
+                   config->channels);
+  return ActiveRecording{std::move(buffer), config->sample_rate, config->channels,
+                         std::move(*stream)};
+}
+
+CapturedAudio finish(ActiveRecording recording) {
+  recording.stream.reset();  // no sample arrives after this
+  return CapturedAudio{recording.buffer->take(), recording.sample_rate, recording.channels};
+}
+
+void run_command_loop(Receiver<AudioCommand> commands, std::shared_ptr<CaptureHost> host,
+                      std::shared_ptr<LevelCell> level) {
+  std::optional<ActiveRecording> active;
+  while (auto command = commands.recv()) {
+    if (auto* start = std::get_if<StartCommand>(&*command)) {
+      auto outcome = open_recording(*host, level);
+      std::move(start->reply).send(outcome ? StartReply{} : std::unexpected(outcome.error()));
+      // The new stream is already running; the old one closes only now.
+      active.reset();
+      if (outcome)
+        active.emplace(std::move(*outcome));
+    } else {
+      auto& stop = std::get<StopCommand>(*command);
+      CapturedAudio captured;
+      if (active) {
+        captured = finish(std::move(*active));
+        active.reset();
+      }
+      level->store(0.0f);
+      std::move(stop.reply).send(std::move(captured));
+    }
+  }
+}
+
+}  // namespace
+
+AudioHandle spawn_audio_thread(std::shared_ptr<CaptureHost> host) {
+  auto level = std::make_shared<LevelCell>();
+  auto [sender, receiver] = make_channel<AudioCommand>();
+  auto spawned = spawn_named_thread(
+      "vorla-audio", [receiver = std::move(receiver), host = std::move(host), level]() mutable {
+        run_command_loop(std::move(receiver), std::move(host), std::move(level));
+      });
+  if (!spawned) {
+    std::fputs(fmt::format("audio thread: {}\n", spawned.error().display()).c_str(), stderr);
+    std::abort();
+  }
+  return AudioHandle{std::move(sender), std::move(level)};
+}
+
+std::expected<void, AudioError> start_capture(const AudioHandle& audio) {
+  auto [reply, answer] = make_oneshot<StartReply>();
+  if (!audio.commands.send(StartCommand{std::move(reply)}))
+    return std::unexpected(AudioError::thread_gone());
+  return std::move(answer).recv().value_or(std::unexpected(AudioError::thread_gone()));
+}
+
+CapturedAudio stop_capture(const AudioHandle& audio) {
+  auto [reply, answer] = make_oneshot<CapturedAudio>();
+  if (!audio.commands.send(StopCommand{std::move(reply)}))
+    return {};
+  return std::move(answer).recv().value_or(CapturedAudio{});
+}
+
+float current_level(const AudioHandle& audio) {
+  return audio.level->load();
+}
+
+}  // namespace vorla
