@@ -1,0 +1,96 @@
+#include "platform/audio/portaudio_capture_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "core/audio/audio_thread.h"
+#include "core/audio/to_mono_16k.h"
+#include "core/util/clock.h"
+#include "platform/audio/testing/pulse_server.h"
+
+namespace vorla {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for something a real sound server does in its own time, checking every 10 ms.
+bool wait_until(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  const auto deadline = real_clock().now() + timeout;
+  while (!done()) {
+    if (real_clock().now() > deadline)
+      return false;
+    real_clock().sleep_for(10ms);
+  }
+  return true;
+}
+
+double rms(std::span<const float> samples) {
+  double sum = 0.0;
+  for (float sample : samples)
+    sum += double{sample} * sample;
+  return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Records a 1 kHz tone at half of full scale that paplay plays into the null sink of a
+// PulseAudio server started for this test; PortAudio reads the sink's monitor through ALSA.
+TEST(PortAudioCaptureTest, RecordsAToneFromTheSoundServerAtItsLevel) {
+  auto server = testing::PulseServer::start();
+  ASSERT_TRUE(server.has_value()) << "this test needs a PulseAudio server of its own, and "
+                                  << "none could run here: " << server.error().display();
+  const auto tone = server->folder() / "tone.wav";
+  ASSERT_TRUE(testing::write_tone(tone, 1000.0, 0.5, 48000, 2, 1.0).has_value());
+
+  const AudioHandle audio = spawn_audio_thread(make_portaudio_capture_host());
+  const auto started = start_capture(audio);
+  ASSERT_TRUE(started.has_value()) << started.error().message();
+  auto player = server->play(tone);
+  ASSERT_TRUE(player.has_value()) << player.error().display();
+
+  EXPECT_TRUE(wait_until([&] { return current_level(audio) > 0.3f; }, 10s))
+      << "the tone never reached the recording; level " << current_level(audio);
+  EXPECT_TRUE(wait_until(
+      [&] {
+        auto ended = player->try_wait();
+        return ended && ended->has_value() && current_level(audio) < 0.01f;
+      },
+      10s))
+      << "the tone did not end; level " << current_level(audio);
+  const CapturedAudio captured = stop_capture(audio);
+  EXPECT_EQ(current_level(audio), 0.0f);
+
+  ASSERT_GT(captured.sample_rate, 0u);
+  ASSERT_GE(captured.channels, 1u);
+  const auto mono = to_mono_16k(captured);
+  // The tone's stretch, in 50 ms windows: about one second at 0.5 / sqrt(2).
+  constexpr std::size_t kWindow = TARGET_SAMPLE_RATE / 20;
+  std::vector<double> tone_levels;
+  std::size_t first_tone_sample = mono.size();
+  for (std::size_t start = 0; start + kWindow <= mono.size(); start += kWindow) {
+    const double level = rms(std::span(mono).subspan(start, kWindow));
+    if (level > 0.2) {
+      tone_levels.push_back(level);
+      first_tone_sample = std::min(first_tone_sample, start);
+    }
+  }
+  EXPECT_GE(tone_levels.size(), 18u);
+  EXPECT_LE(tone_levels.size(), 21u);
+  ASSERT_FALSE(tone_levels.empty());
+  std::ranges::sort(tone_levels);
+  EXPECT_NEAR(tone_levels[tone_levels.size() / 2], 0.5 / std::sqrt(2.0), 0.01);
+
+  // Its pitch: two zero crossings per period over the middle half second.
+  const auto middle =
+      std::span(mono).subspan(first_tone_sample + kWindow * 3, TARGET_SAMPLE_RATE / 2);
+  std::size_t crossings = 0;
+  for (std::size_t i = 1; i < middle.size(); ++i)
+    crossings += (middle[i - 1] < 0.0f) != (middle[i] < 0.0f);
+  EXPECT_NEAR(static_cast<double>(crossings), 1000.0, 4.0);
+}
+
+}  // namespace
+}  // namespace vorla
