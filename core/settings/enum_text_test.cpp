@@ -2,6 +2,7 @@
 
 #include "core/settings/hotkey.h"
 #include "core/settings/language.h"
+#include "core/settings/speech_model.h"
 
 namespace vorla {
 namespace {
@@ -14,6 +15,14 @@ TEST(EnumTextTest, LanguageIdsRoundTripAndMatchExactly) {
   for (std::string_view text : {"NO", "nb", "", "no "}) {
     EXPECT_EQ(parse_language(text), std::nullopt) << text;
   }
+}
+
+TEST(EnumTextTest, SpeechModelIdsRoundTripAndMatchExactly) {
+  for (auto model : {SpeechModel::Large, SpeechModel::Medium, SpeechModel::Small}) {
+    EXPECT_EQ(parse_speech_model(speech_model_id(model)), model);
+  }
+  EXPECT_EQ(speech_model_id(SpeechModel::Medium), "medium");
+  EXPECT_EQ(parse_speech_model("Large"), std::nullopt);
 }
 
 TEST(EnumTextTest, HotkeyIdsAndLabels) {

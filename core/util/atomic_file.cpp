@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/util/file_descriptor.h"
+
 namespace vorla {
 namespace {
 
@@ -27,20 +29,6 @@ std::string random_suffix() {
 
 std::filesystem::path containing_folder(const std::filesystem::path& path) {
   return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-}
-
-// Writes every byte, retrying short writes and interrupted calls.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // Makes the rename itself durable. Best effort: not every file system can sync a folder.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/models/download_error.h"
+#include "core/util/clock.h"
+
+namespace vorla {
+
+struct DownloadSettings {
+  // Bounds each blocking step of the exchange (connecting, waiting for the response head,
+  // each stretch of the body without data), not the whole download.
+  Clock::Duration step_timeout = std::chrono::seconds(60);
+  // Measures the steps; tests pass a ManualClock.
+  Clock* clock = &real_clock();
+};
+
+// Told how many bytes of the current file are written so far.
+using ProgressReporter = std::function<void(std::uint64_t bytes_written)>;
+
+// Fetches `url` (following redirects) into `destination`, which must end up exactly
+// `expected_size` bytes long. The body streams into the part file beside the destination
+// in 1 MiB blocks; `report` hears the count at most once per 4 MiB and once more, with
+// `expected_size`, after the part file has become the destination. Nothing but a
+// complete file ever gets the destination's name, and no part file is left behind on
+// failure. `file_name` names the file in error texts. Blocks the calling thread.
+DownloadResult<void> download_file(const std::string& url, const std::filesystem::path& destination,
+                                   std::uint64_t expected_size, std::string_view file_name,
+                                   const ProgressReporter& report,
+                                   const DownloadSettings& settings = {});
+
+}  // namespace vorla

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace vorla {
+
+// Why a download failed. `display()` gives the Norwegian text the user sees.
+struct DownloadError {
+  // The HTTP exchange failed: no connection, a time-out, a broken body, TLS.
+  struct Network {
+    std::string description;
+    bool operator==(const Network&) const = default;
+  };
+  // The server answered with a status outside 200..=299.
+  struct BadStatus {
+    std::uint16_t code;
+    std::string file_name;
+    bool operator==(const BadStatus&) const = default;
+  };
+  // The body ended before, or ran past, the file's exact size.
+  struct Incomplete {
+    std::string file_name;
+    bool operator==(const Incomplete&) const = default;
+  };
+  // The disk refused: a folder, the file, a write or the rename.
+  struct Write {
+    std::string description;
+    bool operator==(const Write&) const = default;
+  };
+  // The file arrived whole but is not the one that was pinned, or there was nothing to
+  // check it against; it is not kept.
+  struct Unverified {
+    std::string file_name;
+    std::string reason;
+    bool operator==(const Unverified&) const = default;
+  };
+
+  using Reason = std::variant<Network, BadStatus, Incomplete, Write, Unverified>;
+
+  // Any one reason is a DownloadError.
+  template <typename R>
+  requires std::is_constructible_v<Reason, R&&> DownloadError(R&& reason)
+      : reason(std::forward<R>(reason)) {}
+
+  Reason reason;
+
+  template <typename Variant>
+  bool is() const {
+    return std::holds_alternative<Variant>(reason);
+  }
+
+  std::string display() const;
+
+  bool operator==(const DownloadError&) const = default;
+};
+
+template <typename T>
+using DownloadResult = std::expected<T, DownloadError>;
+
+}  // namespace vorla

@@ -1,0 +1,249 @@
+#include "core/models/download.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/fmt/fmt.h>
+
+#include <cstdlib>
+#include <future>
+
+#include "tests/tools/commands.h"
+#include "tests/tools/file_server.h"
+#include "tests/tools/test_files.h"
+
+namespace vorla {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr std::uint64_t MiB = 1 << 20;
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    ::unsetenv("VORLA_CA_BUNDLE");
+  }
+
+  void serve(const std::optional<test::TlsFiles>& tls = std::nullopt) {
+    server_ = test::FileServer::start(served_.path(), tls);
+  }
+
+  DownloadResult<void> fetch(const std::string& path, std::uint64_t expected_size,
+                             const DownloadSettings& settings = {}) {
+    return download_file(
+        server_->url() + path, destination_, expected_size, "model.bin",
+        [&](std::uint64_t bytes) { reports_.push_back(bytes); }, settings);
+  }
+
+  test::TempFolder served_;
+  test::TempFolder downloads_;
+  std::filesystem::path destination_ = downloads_ / "model.bin";
+  std::filesystem::path part_ = downloads_ / "model.part";
+  std::unique_ptr<test::FileServer> server_;
+  std::vector<std::uint64_t> reports_;
+};
+
+TEST_F(DownloadTest, OnlyACompleteBodyOfTheExactSizeReplacesTheDestination) {
+  const std::string body = test::pattern_bytes(3 * MiB + 17);
+  test::write_file(served_ / "m/model.bin", body);
+  test::write_file(served_ / "m/long.bin", body + "x");
+  serve();
+
+  struct Case {
+    std::string path;
+    std::optional<DownloadError> error;  // none: success
+  };
+  const Case cases[] = {
+      {"/m/model.bin", std::nullopt},
+      {"/redirect/m/model.bin", std::nullopt},
+      {"/chunked/m/model.bin", std::nullopt},
+      {"/m/long.bin", DownloadError::Incomplete{"model.bin"}},
+      {"/chunked/m/long.bin", DownloadError::Incomplete{"model.bin"}},
+      {"/truncate/m/model.bin", DownloadError::Incomplete{"model.bin"}},
+      {"/m/missing.bin", DownloadError::BadStatus{404, "model.bin"}},
+      {"/status/500/m/model.bin", DownloadError::BadStatus{500, "model.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    test::write_file(destination_, "the old file");
+    reports_.clear();
+
+    const auto result = fetch(c.path, body.size());
+
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *c.error) << result.error().display();
+      EXPECT_EQ(test::read_file(destination_), "the old file");
+    } else {
+      ASSERT_TRUE(result) << result.error().display();
+      EXPECT_EQ(test::read_file(destination_), body);
+      EXPECT_THAT(reports_, ElementsAreArray({body.size()}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(part_));
+  }
+}
+
+TEST_F(DownloadTest, ErrorTextsNameTheFile) {
+  EXPECT_EQ(
+      DownloadError(DownloadError::BadStatus{404, "ggml-nb-whisper-small-q5_0.bin"}).display(),
+      "Serveren svarte 404 for ggml-nb-whisper-small-q5_0.bin");
+  EXPECT_EQ(DownloadError(DownloadError::Incomplete{"a.bin"}).display(),
+            "Nedlastingen av a.bin ble avbrutt før filen var komplett");
+  EXPECT_EQ(DownloadError(DownloadError::Network{"Timeout"}).display(), "Nettverksfeil: Timeout");
+  EXPECT_EQ(DownloadError(DownloadError::Write{"Disk full"}).display(),
+            "Kunne ikke skrive modellfilen: Disk full");
+}
+
+TEST_F(DownloadTest, ReportsAtMostOncePer4MiBAndOnceAtTheEnd) {
+  struct Case {
+    std::uint64_t size;
+    std::vector<std::uint64_t> reports;
+  };
+  const Case cases[] = {
+      {3 * MiB, {3 * MiB}},
+      {8 * MiB, {4 * MiB, 8 * MiB, 8 * MiB}},
+      {9 * MiB + 5, {4 * MiB, 8 * MiB, 9 * MiB + 5}},
+  };
+  for (const auto& c : cases) {
+    test::write_file(served_ / fmt::format("{}.bin", c.size), test::pattern_bytes(c.size));
+  }
+  serve();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    reports_.clear();
+    ASSERT_TRUE(fetch(fmt::format("/{}.bin", c.size), c.size));
+    EXPECT_EQ(reports_, c.reports);
+  }
+}
+
+TEST_F(DownloadTest, StartsAgainFromTheFirstByteOverALeftOverPartFile) {
+  const std::string body = test::pattern_bytes(2 * MiB, 7);
+  test::write_file(served_ / "model.bin", body);
+  test::write_file(part_, test::pattern_bytes(5 * MiB, 1));
+  serve();
+
+  ASSERT_TRUE(fetch("/model.bin", body.size()));
+  EXPECT_EQ(test::read_file(destination_), body);
+  EXPECT_FALSE(std::filesystem::exists(part_));
+}
+
+TEST_F(DownloadTest, DiskErrorsAreWriteErrorsWithTheSystemsText) {
+  test::write_file(served_ / "model.bin", test::pattern_bytes(2 * MiB + 3));
+  serve();
+
+  struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::filesystem::path destination;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"a folder where the file should be", [&] { test::write_file(destination_ / "keep", "x"); },
+       destination_, "Is a directory"},
+      {"a folder where the part file should be",
+       [&] { std::filesystem::create_directories(part_); }, destination_, "Is a directory"},
+      {"a destination folder that does not exist", [] {}, downloads_ / "gone/model.bin",
+       "No such file or directory"},
+      {"a full disk", [&] { std::filesystem::create_symlink("/dev/full", part_); }, destination_,
+       "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(destination_);
+    std::filesystem::remove_all(part_);
+    c.prepare();
+
+    const auto result =
+        download_file(server_->url() + "/model.bin", c.destination, 2 * MiB + 3, "model.bin", {});
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), DownloadError(DownloadError::Write{c.description}));
+    EXPECT_FALSE(std::filesystem::exists(part_) && !std::filesystem::is_directory(part_));
+    if (std::filesystem::is_directory(destination_)) {
+      EXPECT_TRUE(std::filesystem::exists(destination_ / "keep"));
+    }
+  }
+}
+
+TEST_F(DownloadTest, AnUnreachableServerIsANetworkError) {
+  // Nothing listens on port 1 of the loopback address.
+  const auto result =
+      download_file("http://127.0.0.1:1/model.bin", destination_, 10, "model.bin", {});
+
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().is<DownloadError::Network>());
+  EXPECT_THAT(result.error().display(),
+              StartsWith("Nettverksfeil: Failed to connect to 127.0.0.1"));
+}
+
+TEST_F(DownloadTest, ARedirectLoopIsANetworkError) {
+  serve();
+
+  const auto result = fetch("/loop/model.bin", 10);
+
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().is<DownloadError::Network>());
+  EXPECT_THAT(result.error().display(), HasSubstr("redirects"));
+  EXPECT_EQ(server_->requests(11).size(), 11u);
+}
+
+TEST_F(DownloadTest, GivesUpWhenTheResponseHeadDoesNotComeWithinTheStepTimeout) {
+  serve();
+  ManualClock clock;
+  auto download = std::async(std::launch::async, [&] {
+    return fetch("/stall-head/model.bin", 10, DownloadSettings{.clock = &clock});
+  });
+  ASSERT_TRUE(server_->wait_for_line("GET /stall-head/model.bin"));
+
+  clock.advance(std::chrono::seconds(60));
+  const auto result = download.get();
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            DownloadError(DownloadError::Network{"ingen data fra serveren på 60 sekunder"}));
+  EXPECT_FALSE(std::filesystem::exists(part_));
+}
+
+TEST_F(DownloadTest, GivesUpWhenTheBodyStallsForTheStepTimeout) {
+  // The server sends the first 4 MiB and then nothing; the report of those 4 MiB is the
+  // moment the stall begins.
+  test::write_file(served_ / "model.bin", test::pattern_bytes(6 * MiB));
+  test::write_file(destination_, "the old file");
+  serve();
+  ManualClock clock;
+  const DownloadSettings settings{.step_timeout = std::chrono::seconds(5), .clock = &clock};
+
+  const auto result = download_file(
+      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "model.bin",
+      [&](std::uint64_t) { clock.advance(std::chrono::seconds(5)); }, settings);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            DownloadError(DownloadError::Network{"ingen data fra serveren på 5 sekunder"}));
+  EXPECT_EQ(test::read_file(destination_), "the old file");
+  EXPECT_FALSE(std::filesystem::exists(part_));
+}
+
+TEST_F(DownloadTest, TrustsTheExtraCertificateAuthorityOnlyWhenGiven) {
+  test::TempFolder certificates;
+  const auto tls = test::make_test_certificates(certificates.path());
+  const std::string body = test::pattern_bytes(MiB + 1);
+  test::write_file(served_ / "model.bin", body);
+  serve(tls.server);
+  ASSERT_THAT(server_->url(), StartsWith("https://"));
+
+  const auto untrusted = fetch("/redirect/model.bin", body.size());
+  ASSERT_FALSE(untrusted);
+  EXPECT_THAT(untrusted.error().display(), StartsWith("Nettverksfeil: SSL certificate problem"));
+
+  ::setenv("VORLA_CA_BUNDLE", tls.authority.c_str(), 1);
+  const auto trusted = fetch("/redirect/model.bin", body.size());
+  ASSERT_TRUE(trusted) << trusted.error().display();
+  EXPECT_EQ(test::read_file(destination_), body);
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,37 @@
+#include "core/models/hosts.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace vorla {
+namespace {
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0')
+    return std::nullopt;
+  return std::string(value);
+}
+
+std::string host_from(const char* variable, std::string_view build_default) {
+  std::string host = environment_value(variable).value_or(std::string(build_default));
+  while (host.ends_with('/'))
+    host.pop_back();
+  return host;
+}
+
+}  // namespace
+
+std::string model_host() {
+  return host_from("VORLA_MODEL_HOST", VORLA_DEFAULT_MODEL_HOST);
+}
+
+std::string release_host() {
+  return host_from("VORLA_RELEASE_HOST", VORLA_DEFAULT_RELEASE_HOST);
+}
+
+std::optional<std::string> extra_ca_bundle() {
+  return environment_value("VORLA_CA_BUNDLE");
+}
+
+}  // namespace vorla

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vorla {
+
+// The address of the model hosting service, such as "https://huggingface.co": the build's
+// default unless VORLA_MODEL_HOST names another. Never ends with "/".
+std::string model_host();
+
+// The address of the host of the language-model runtime's release archives: the build's
+// default unless VORLA_RELEASE_HOST names another. Never ends with "/".
+std::string release_host();
+
+// A file of extra certificate authorities to trust beside the system's, from
+// VORLA_CA_BUNDLE; empty when unset.
+std::optional<std::string> extra_ca_bundle();
+
+}  // namespace vorla

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "core/settings/speech_model.h"
+
+namespace vorla {
+
+// One file of the catalogue: its name in the models folder, its path on the model
+// hosting service, and the exact size of the complete file.
+struct ModelFile {
+  std::string_view file_name;
+  std::string_view url_path;
+  std::uint64_t size;
+};
+
+inline constexpr ModelFile LARGE_SPEECH_MODEL{
+    "ggml-nb-whisper-large-q5_0.bin",
+    "/NbAiLab/nb-whisper-large/resolve/main/ggml-model-q5_0.bin",
+    1081140203,
+};
+inline constexpr ModelFile MEDIUM_SPEECH_MODEL{
+    "ggml-nb-whisper-medium-q5_0.bin",
+    "/NbAiLab/nb-whisper-medium/resolve/main/ggml-model-q5_0.bin",
+    539212484,
+};
+inline constexpr ModelFile SMALL_SPEECH_MODEL{
+    "ggml-nb-whisper-small-q5_0.bin",
+    "/NbAiLab/nb-whisper-small/resolve/main/ggml-model-q5_0.bin",
+    175209680,
+};
+// Needed beside whichever speech model is chosen.
+inline constexpr ModelFile VOICE_ACTIVITY_MODEL{
+    "ggml-silero-v5.1.2.bin",
+    "/ggml-org/whisper-vad/resolve/main/ggml-silero-v5.1.2.bin",
+    885098,
+};
+// Needed only for the local language-model formatter.
+inline constexpr ModelFile LANGUAGE_MODEL{
+    "Qwen3-4B-Instruct-2507-Q4_K_M.gguf",
+    "/unsloth/Qwen3-4B-Instruct-2507-GGUF/resolve/main/Qwen3-4B-Instruct-2507-Q4_K_M.gguf",
+    2497281120,
+};
+
+const ModelFile& speech_model_file(SpeechModel model);
+
+// True when `folder` holds the entry's file at exactly its size. Contents are not read.
+bool is_present(const std::filesystem::path& folder, const ModelFile& entry);
+
+// Where a download of `destination` is written until it is complete: the same path with
+// its extension replaced by "part" (a name without one gets ".part").
+std::filesystem::path part_file_path(const std::filesystem::path& destination);
+
+}  // namespace vorla
