@@ -1,0 +1,126 @@
+#include "core/models/llama_runtime.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cctype>
+#include <string>
+#include <system_error>
+
+#include "core/models/file_sha256.h"
+#include "core/models/hosts.h"
+#include "core/models/unpack.h"
+#include "core/util/log.h"
+
+namespace vorla {
+namespace {
+
+spdlog::logger& log() {
+  static const auto logger = vorla::logger("vorla_core::models");
+  return *logger;
+}
+
+bool same_digest(std::string_view actual, std::string_view expected) {
+  if (actual.size() != expected.size())
+    return false;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(actual[i])) !=
+        std::tolower(static_cast<unsigned char>(expected[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Downloaded code is run only when it is exactly the file that was pinned.
+DownloadResult<void> verify_archive(const RuntimeArchive& archive,
+                                    const std::filesystem::path& path) {
+  const auto digest = file_sha256(path);
+  if (!digest)
+    return std::unexpected(DownloadError::Write{digest.error().display()});
+  if (same_digest(*digest, archive.sha256))
+    return {};
+  log().error("{} has SHA-256 {}, expected {}; removing it", path.string(), *digest,
+              archive.sha256);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return std::unexpected(DownloadError::Unverified{
+      std::string(archive.file_name), "innholdet er ikke det som var ventet, og filen er slettet"});
+}
+
+}  // namespace
+
+const RuntimeArchive& pinned_llama_archive() {
+  static constexpr RuntimeArchive archive{
+      "llama-b10909-bin-macos-arm64.tar.gz",
+      "/ggml-org/llama.cpp/releases/download/b10909/llama-b10909-bin-macos-arm64.tar.gz",
+      11145825,
+      VORLA_LLAMA_ARCHIVE_SHA256,
+  };
+  return archive;
+}
+
+RuntimeLayout llama_runtime_layout(const std::filesystem::path& models_folder) {
+  std::filesystem::path models = models_folder;
+  if (!models.has_filename())
+    models = models.parent_path();
+  const std::filesystem::path data_folder =
+      models.has_parent_path() ? models.parent_path() : models;
+  RuntimeLayout layout;
+  layout.runtime_folder = data_folder / "llama" / LLAMA_RELEASE;
+  layout.executable = layout.runtime_folder / LLAMA_SERVER_NAME;
+  layout.archive = std::filesystem::path(layout.runtime_folder).replace_extension("tar.gz");
+  return layout;
+}
+
+DownloadResult<std::filesystem::path> ensure_llama_runtime(
+    const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
+    const DownloadSettings& settings) {
+  return ensure_llama_runtime_from(pinned_llama_archive(), models_folder, status, settings);
+}
+
+DownloadResult<std::filesystem::path> ensure_llama_runtime_from(
+    const RuntimeArchive& archive, const std::filesystem::path& models_folder,
+    const DownloadStatusReporter& status, const DownloadSettings& settings) {
+  const RuntimeLayout layout = llama_runtime_layout(models_folder);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(layout.executable, error))
+    return layout.executable;
+
+  if (archive.sha256.empty()) {
+    log().error("this build has no SHA-256 for {}; refusing to install code it cannot check",
+                archive.file_name);
+    return std::unexpected(DownloadError::Unverified{
+        std::string(archive.file_name),
+        "denne utgaven av Vorla mangler kontrollsummen som trengs for å installere den"});
+  }
+
+  if (auto created = create_folder(layout.archive.parent_path()); !created)
+    return std::unexpected(std::move(created.error()));
+  const ProgressReporter report = [&](std::uint64_t bytes) {
+    if (status)
+      status(LLAMA_PROGRESS_LABEL, static_cast<float>(bytes) / static_cast<float>(archive.size));
+  };
+  if (auto downloaded =
+          download_file(release_host() + std::string(archive.url_path), layout.archive,
+                        archive.size, archive.file_name, report, settings);
+      !downloaded) {
+    return std::unexpected(std::move(downloaded.error()));
+  }
+  if (auto verified = verify_archive(archive, layout.archive); !verified)
+    return std::unexpected(std::move(verified.error()));
+
+  if (auto created = create_folder(layout.runtime_folder); !created)
+    return std::unexpected(std::move(created.error()));
+  if (auto unpacked = unpack_flat(layout.archive, layout.runtime_folder); !unpacked)
+    return std::unexpected(DownloadError::Write{unpacked.error().display()});
+  std::filesystem::remove(layout.archive, error);
+
+  if (!std::filesystem::exists(layout.executable, error)) {
+    return std::unexpected(
+        DownloadError::Write{std::string(LLAMA_SERVER_NAME) + " manglet i arkivet"});
+  }
+  log().info("installed llama.cpp {} in {}", LLAMA_RELEASE, layout.runtime_folder.string());
+  return layout.executable;
+}
+
+}  // namespace vorla
