@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <system_error>
 
 #include "core/models/block_writer.h"
 #include "core/models/hosts.h"
@@ -25,10 +24,6 @@ constexpr long RECEIVE_BUFFER_SIZE = 256 * 1024;
 spdlog::logger& log() {
   static const auto logger = vorla::logger("vorla_core::models");
   return *logger;
-}
-
-std::string os_error_text(int error_number) {
-  return std::system_category().message(error_number);
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -169,7 +164,7 @@ class Transfer {
   }
 
   static DownloadError write_error(int error_number) {
-    return DownloadError::Write{os_error_text(error_number)};
+    return DownloadError::Write{os_error(error_number).message()};
   }
 
   CURL* handle_;
@@ -205,7 +200,7 @@ DownloadResult<void> download_file(const std::string& url, const std::filesystem
     written = std::unexpected(DownloadError::Incomplete{std::string(file_name)});
   }
   if (written && std::rename(part_path.c_str(), destination.c_str()) != 0)
-    written = std::unexpected(DownloadError::Write{os_error_text(errno)});
+    written = std::unexpected(DownloadError::Write{os_error(errno).message()});
   if (!written) {
     log().warn("download of {} failed: {}", url, written.error().display());
     if (transfer.created_part_file()) {

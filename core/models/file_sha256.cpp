@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <system_error>
 #include <vector>
 
 #include "core/util/file_descriptor.h"
@@ -16,10 +15,6 @@ namespace {
 
 constexpr std::size_t READ_SIZE = 1 << 20;
 
-Error os_error(const std::string& what, int error_number) {
-  return Error(what, Error(std::system_category().message(error_number)));
-}
-
 }  // namespace
 
 Result<std::string> file_sha256(const std::filesystem::path& path) {
@@ -27,7 +22,7 @@ Result<std::string> file_sha256(const std::filesystem::path& path) {
     return fail("cannot initialise libsodium");
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file)
-    return std::unexpected(os_error("cannot open " + path.string(), errno));
+    return fail("cannot open " + path.string(), os_error(errno));
 
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
@@ -37,7 +32,7 @@ Result<std::string> file_sha256(const std::filesystem::path& path) {
     if (count < 0 && errno == EINTR)
       continue;
     if (count < 0)
-      return std::unexpected(os_error("cannot read " + path.string(), errno));
+      return fail("cannot read " + path.string(), os_error(errno));
     if (count == 0)
       break;
     crypto_hash_sha256_update(&state, buffer.data(), static_cast<unsigned long long>(count));

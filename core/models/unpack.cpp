@@ -35,8 +35,9 @@ Error archive_error(archive* reader) {
   return Error(text != nullptr ? text : "the archive cannot be read");
 }
 
-Error os_error(const std::string& name, int error_number) {
-  return Error(name + ": " + std::system_category().message(error_number));
+// The system's complaint about one entry, naming it.
+Error entry_error(const std::string& name, int error_number) {
+  return Error(name + ": " + os_error(error_number).message());
 }
 
 // The name an entry gets in the flat folder: the last component of its path.
@@ -59,7 +60,7 @@ class FlatFolder {
   static Result<FlatFolder> open(const std::filesystem::path& path) {
     UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
-      return std::unexpected(os_error(path.string(), errno));
+      return std::unexpected(entry_error(path.string(), errno));
     return FlatFolder(path, std::move(folder));
   }
 
@@ -68,12 +69,12 @@ class FlatFolder {
     UniqueFd file(::openat(folder_.get(), STAGING_NAME,
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file)
-      return std::unexpected(os_error(name, errno));
+      return std::unexpected(entry_error(name, errno));
     auto written = copy_contents(reader, file.get(), name);
     if (written)
       written = keep_attributes(file.get(), entry, name);
     if (written && !file.close())
-      written = std::unexpected(os_error(name, errno));
+      written = std::unexpected(entry_error(name, errno));
     if (written)
       written = commit(name);
     if (!written)
@@ -84,7 +85,7 @@ class FlatFolder {
   Result<void> write_link(const char* target, const std::string& name) {
     discard_staging();
     if (::symlinkat(target, folder_.get(), STAGING_NAME) != 0)
-      return std::unexpected(os_error(name, errno));
+      return std::unexpected(entry_error(name, errno));
     auto committed = commit(name);
     if (!committed)
       discard_staging();
@@ -103,19 +104,19 @@ class FlatFolder {
       if (count == 0)
         return {};
       if (!write_all(file, std::string_view(buffer_.data(), static_cast<std::size_t>(count))))
-        return std::unexpected(os_error(name, errno));
+        return std::unexpected(entry_error(name, errno));
     }
   }
 
   static Result<void> keep_attributes(int file, archive_entry* entry, const std::string& name) {
     if (::fchmod(file, archive_entry_perm(entry) & 0777) != 0)
-      return std::unexpected(os_error(name, errno));
+      return std::unexpected(entry_error(name, errno));
     const timespec times[2] = {
         {0, UTIME_OMIT},
         {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)},
     };
     if (::futimens(file, times) != 0)
-      return std::unexpected(os_error(name, errno));
+      return std::unexpected(entry_error(name, errno));
     return {};
   }
 
@@ -132,7 +133,7 @@ class FlatFolder {
       if (::renameat(folder_.get(), STAGING_NAME, folder_.get(), name.c_str()) == 0)
         return {};
     }
-    return std::unexpected(os_error(name, errno));
+    return std::unexpected(entry_error(name, errno));
   }
 
   void discard_staging() { ::unlinkat(folder_.get(), STAGING_NAME, 0); }
