@@ -8,8 +8,8 @@
 
 namespace vorla::test {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vorla-test-XXXXXX").string();
+TempFolder::TempFolder(const std::filesystem::path& base) {
+  std::string pattern = (base / "vorla-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("cannot make a temporary folder");
   path_ = pattern;
