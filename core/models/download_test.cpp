@@ -86,7 +86,7 @@ TEST_F(DownloadTest, OnlyACompleteBodyOfTheExactSizeReplacesTheDestination) {
   }
 }
 
-TEST_F(DownloadTest, ErrorTextsNameTheFile) {
+TEST(DownloadErrorTest, TextsNameTheFile) {
   EXPECT_EQ(
       DownloadError(DownloadError::BadStatus{404, "ggml-nb-whisper-small-q5_0.bin"}).display(),
       "Serveren svarte 404 for ggml-nb-whisper-small-q5_0.bin");
