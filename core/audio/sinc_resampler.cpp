@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace vorla {
 namespace {
@@ -50,33 +51,27 @@ std::vector<float> make_filters(double cutoff) {
   return filters;
 }
 
-// Dot products of one input window with two neighbouring sub-filters, blended by
-// `fraction`. Each product is split into four partial sums over consecutive stretches of
-// taps: the compiler vectorises every partial sum across its stretch, and the independent
-// sums keep the adder busy instead of waiting on one long chain.
-float interpolated_dot(const float* input, const float* filter, const float* next_filter,
-                       float fraction) {
+// The dot product of an input window with a filter, as four partial sums over consecutive
+// stretches of taps: the compiler vectorises every partial sum across its stretch, and the
+// independent sums keep the adder busy instead of waiting on one long chain.
+float dot(const float* input, const float* filter) {
   constexpr std::size_t kStretch = kTaps / 4;
   const float* x = input;
   const float* h = filter;
-  const float* g = next_filter;
-  float h0 = 0, h1 = 0, h2 = 0, h3 = 0;
-  float g0 = 0, g1 = 0, g2 = 0, g3 = 0;
-#pragma omp simd reduction(+ : h0, h1, h2, h3, g0, g1, g2, g3)
+  float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+#pragma omp simd reduction(+ : s0, s1, s2, s3)
   for (std::size_t m = 0; m < kStretch; ++m) {
-    h0 += x[m] * h[m];
-    h1 += x[m + kStretch] * h[m + kStretch];
-    h2 += x[m + 2 * kStretch] * h[m + 2 * kStretch];
-    h3 += x[m + 3 * kStretch] * h[m + 3 * kStretch];
-    g0 += x[m] * g[m];
-    g1 += x[m + kStretch] * g[m + kStretch];
-    g2 += x[m + 2 * kStretch] * g[m + 2 * kStretch];
-    g3 += x[m + 3 * kStretch] * g[m + 3 * kStretch];
+    s0 += x[m] * h[m];
+    s1 += x[m + kStretch] * h[m + kStretch];
+    s2 += x[m + 2 * kStretch] * h[m + 2 * kStretch];
+    s3 += x[m + 3 * kStretch] * h[m + 3 * kStretch];
   }
-  const float sum = (h0 + h1) + (h2 + h3);
-  const float next_sum = (g0 + g1) + (g2 + g3);
-  return sum + fraction * (next_sum - sum);
+  return (s0 + s1) + (s2 + s3);
 }
+
+// Enough blended filters for every output of the usual device rates (44 100 Hz needs 160,
+// 11 025 Hz 640), in at most 512 KiB.
+constexpr std::int64_t kMaxBlendedFilters = 1024;
 
 std::int64_t floor_div(std::int64_t numerator, std::int64_t denominator) {
   const std::int64_t quotient = numerator / denominator;
@@ -94,9 +89,18 @@ Result<SincResampler> SincResampler::create(std::uint32_t input_rate, std::uint3
 SincResampler::SincResampler(std::uint32_t input_rate, std::uint32_t output_rate)
     : input_rate_(input_rate),
       output_rate_(output_rate),
-      output_delay_(static_cast<std::size_t>(output_rate) * (kTaps / 2) / input_rate) {
+      output_delay_(static_cast<std::size_t>(output_rate) * (kTaps / 2) / input_rate),
+      remainder_step_(std::gcd(input_rate, output_rate)) {
   const double cutoff = output_rate >= input_rate ? kCutoff : kCutoff * ratio();
   filters_ = make_filters(cutoff);
+  if (const std::int64_t remainders = output_rate / remainder_step_;
+      remainders <= kMaxBlendedFilters) {
+    blended_.resize(static_cast<std::size_t>(remainders) * kTaps);
+    for (std::int64_t index = 0; index < remainders; ++index)
+      blend(index * remainder_step_, blended_.data() + index * kTaps);
+  } else {
+    scratch_.resize(kTaps);
+  }
   // Output 0 stands for input time -delay / ratio, and what lies before input 0 is silence.
   const std::int64_t start = -static_cast<std::int64_t>(output_delay_) * input_rate;
   input_time_ = floor_div(start, output_rate);
@@ -117,18 +121,29 @@ void SincResampler::advance() {
   input_time_remainder_ -= carry ? output_rate_ : 0;
 }
 
+void SincResampler::blend(std::int64_t remainder, float* filter) const {
+  // Where the input time falls between two table points.
+  const double between = static_cast<double>(remainder) * kPhases / output_rate_;
+  const auto phase = static_cast<std::size_t>(between);
+  const auto fraction = static_cast<float>(between - static_cast<double>(phase));
+  const float* low = filters_.data() + phase * kTaps;
+  const float* high = low + kTaps;
+  for (std::size_t m = 0; m < kTaps; ++m)
+    filter[m] = low[m] + fraction * (high[m] - low[m]);
+}
+
+const float* SincResampler::next_filter() {
+  if (!blended_.empty())
+    return blended_.data() + input_time_remainder_ / remainder_step_ * kTaps;
+  blend(input_time_remainder_, scratch_.data());
+  return scratch_.data();
+}
+
 void SincResampler::process(std::span<const float> block, std::vector<float>& output) {
   history_.insert(history_.end(), block.begin(), block.end());
   const std::int64_t history_end = history_start_ + static_cast<std::int64_t>(history_.size());
-  const double phases_per_remainder = static_cast<double>(kPhases) / output_rate_;
-  for (; first_tap() + static_cast<std::int64_t>(kTaps) <= history_end; advance()) {
-    // Where the input time falls between two table points.
-    const double between = static_cast<double>(input_time_remainder_) * phases_per_remainder;
-    const auto phase = static_cast<std::size_t>(between);
-    const float* filter = filters_.data() + phase * kTaps;
-    output.push_back(interpolated_dot(history_.data() + (first_tap() - history_start_), filter,
-                                      filter + kTaps, static_cast<float>(between - phase)));
-  }
+  for (; first_tap() + static_cast<std::int64_t>(kTaps) <= history_end; advance())
+    output.push_back(dot(history_.data() + (first_tap() - history_start_), next_filter()));
   // Keep only what the next output's window still reaches.
   const auto spent = static_cast<std::size_t>(
       std::clamp<std::int64_t>(first_tap() - history_start_, 0, history_end - history_start_));

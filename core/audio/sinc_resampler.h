@@ -42,6 +42,11 @@ class SincResampler {
   std::int64_t first_tap() const;
   // Moves on to the next output, 1 / ratio input samples later.
   void advance();
+  // The filter for an input time that lies `remainder` / output_rate_ past an input sample:
+  // the two nearest tabulated sub-filters, blended linearly.
+  void blend(std::int64_t remainder, float* filter) const;
+  // The filter of the next output: precomputed where the ratio allows, else blended now.
+  const float* next_filter();
 
   std::uint32_t input_rate_;
   std::uint32_t output_rate_;
@@ -53,6 +58,13 @@ class SincResampler {
   // kOversampling + 1 sub-filters of kSincLength contiguous taps; the last one is the first
   // shifted by one input sample, so phase + 1 never needs a wrap-around.
   std::vector<float> filters_;
+  // Input times of outputs fall on multiples of 1 / remainder_period_ of an input sample, so
+  // with a ratio of small integers a few blended filters serve every output: one for each
+  // remainder (a multiple of remainder_step_), kSincLength taps each. Empty when there would
+  // be too many; then scratch_ holds the filter blended for the current output.
+  std::int64_t remainder_step_;
+  std::vector<float> blended_;
+  std::vector<float> scratch_;
   // Input samples from input index history_start_ on, as far as outputs still need them.
   std::vector<float> history_;
   std::int64_t history_start_ = 0;

@@ -27,7 +27,7 @@ TEST(SincResamplerTest, RefusesZeroRates) {
 // The output of an impulse at input index p has its centre at output p × ratio + delay, and
 // the delay is floor(ratio × 128 × 0.5).
 TEST(SincResamplerTest, OutputLagsTheInputByExactlyTheReportedDelay) {
-  for (std::uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44100u, 48000u, 96000u}) {
+  for (std::uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44099u, 44100u, 48000u, 96000u}) {
     auto resampler = SincResampler::create(rate, 16000);
     ASSERT_TRUE(resampler.has_value());
     const double ratio = 16000.0 / rate;

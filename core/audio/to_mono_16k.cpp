@@ -1,5 +1,6 @@
 #include "core/audio/to_mono_16k.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -10,9 +11,10 @@
 namespace vorla {
 namespace {
 
-std::vector<float> mix_down(std::vector<float> samples, std::uint16_t channels) {
+// The mean of each frame's channels; empty when the samples are mono already.
+std::vector<float> mix_down(std::span<const float> samples, std::uint16_t channels) {
   if (channels <= 1)
-    return samples;
+    return {};
   const std::size_t frames = samples.size() / channels;
   std::vector<float> mono(frames);
   for (std::size_t frame = 0; frame < frames; ++frame) {
@@ -31,10 +33,11 @@ std::size_t round_up(std::size_t value, std::size_t multiple) {
 
 }  // namespace
 
-std::vector<float> to_mono_16k(CapturedAudio audio) {
-  std::vector<float> mono = mix_down(std::move(audio.samples), audio.channels);
+std::vector<float> to_mono_16k(const CapturedAudio& audio) {
+  const std::vector<float> mixed = mix_down(audio.samples, audio.channels);
+  const std::span<const float> mono = audio.channels <= 1 ? std::span(audio.samples) : mixed;
   if (audio.sample_rate == TARGET_SAMPLE_RATE)
-    return mono;
+    return {mono.begin(), mono.end()};
   if (mono.empty())
     return {};
   auto resampler = SincResampler::create(audio.sample_rate, TARGET_SAMPLE_RATE);
@@ -43,16 +46,23 @@ std::vector<float> to_mono_16k(CapturedAudio audio) {
     return {};
   }
 
-  const std::size_t frames = mono.size();
   const std::size_t delay = resampler->output_delay();
-  const auto expected = static_cast<std::size_t>(std::round(frames * resampler->ratio()));
-  // Silence at the end flushes the filter, so that the last input sample reaches the output.
-  mono.resize(round_up(frames + 2 * delay + RESAMPLER_CHUNK, RESAMPLER_CHUNK), 0.0f);
-
+  const auto expected = static_cast<std::size_t>(std::round(mono.size() * resampler->ratio()));
+  // Silence after the end flushes the filter, so that the last input sample reaches the
+  // output; the blocks past the end are fed from a zero-filled copy.
+  const std::size_t padded = round_up(mono.size() + 2 * delay + RESAMPLER_CHUNK, RESAMPLER_CHUNK);
   std::vector<float> output;
-  output.reserve(static_cast<std::size_t>(std::ceil(mono.size() * resampler->ratio())) + 1);
-  for (std::size_t start = 0; start < mono.size(); start += RESAMPLER_CHUNK)
-    resampler->process(std::span(mono).subspan(start, RESAMPLER_CHUNK), output);
+  output.reserve(static_cast<std::size_t>(std::ceil(padded * resampler->ratio())) + 1);
+  std::vector<float> tail(RESAMPLER_CHUNK);
+  for (std::size_t start = 0; start < padded; start += RESAMPLER_CHUNK) {
+    if (start + RESAMPLER_CHUNK <= mono.size()) {
+      resampler->process(mono.subspan(start, RESAMPLER_CHUNK), output);
+      continue;
+    }
+    const auto rest = mono.subspan(std::min(start, mono.size()));
+    std::fill(std::copy(rest.begin(), rest.end(), tail.begin()), tail.end(), 0.0f);
+    resampler->process(tail, output);
+  }
 
   output.resize(std::min(delay + expected, output.size()));
   output.erase(output.begin(),

@@ -17,6 +17,6 @@ inline constexpr std::size_t RESAMPLER_CHUNK = 1024;
 // is dropped) and converts it to TARGET_SAMPLE_RATE, aligned with the input and
 // round(frames × 16000 / rate) samples long. Empty when the recording is empty or its rate
 // cannot be converted.
-std::vector<float> to_mono_16k(CapturedAudio audio);
+std::vector<float> to_mono_16k(const CapturedAudio& audio);
 
 }  // namespace vorla

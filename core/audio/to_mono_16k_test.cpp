@@ -65,7 +65,7 @@ TEST(ToMono16kTest, ARateThatCannotBeConvertedIsLoggedAndGivesNothing) {
 // An impulse and a step come out where they went in: the delay removed is the delay the
 // converter really has.
 TEST(ToMono16kTest, OutputIsAlignedWithTheInput) {
-  for (std::uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44100u, 48000u, 96000u}) {
+  for (std::uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44099u, 44100u, 48000u, 96000u}) {
     const double ratio = 16000.0 / rate;
     const std::size_t step = rate / std::gcd(rate, 16000u);
     const std::size_t at = step * ((2000 + step - 1) / step);  // on a whole output index
