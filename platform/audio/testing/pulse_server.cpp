@@ -148,11 +148,15 @@ PulseServer::~PulseServer() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-Result<ChildProcess> PulseServer::play(const std::filesystem::path& sound) const {
+Result<ChildProcess> PulseServer::play(const std::filesystem::path& sound,
+                                       std::optional<int> latency_ms) const {
   auto player = find_program("paplay");
   if (!player)
     return std::unexpected(player.error());
-  const std::vector<std::string> arguments = {std::string("--device=") + kSinkName, sound.string()};
+  std::vector<std::string> arguments = {std::string("--device=") + kSinkName};
+  if (latency_ms)
+    arguments.push_back(fmt::format("--latency-msec={}", *latency_ms));
+  arguments.push_back(sound.string());
   return ChildProcess::start(*player, arguments);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "core/util/child_process.h"
 #include "core/util/error.h"
@@ -25,7 +26,11 @@ class PulseServer {
   const std::filesystem::path& folder() const { return folder_; }
 
   // Plays a sound file into the sink with paplay; the process ends when playback has.
-  Result<ChildProcess> play(const std::filesystem::path& sound) const;
+  // The null sink renders in blocks as long as the latency its clients ask for, up to two
+  // seconds. Asking for a short latency makes the monitor hand on sound as promptly as a
+  // device would, but risks gaps in the sound on a busy machine.
+  Result<ChildProcess> play(const std::filesystem::path& sound,
+                            std::optional<int> latency_ms = std::nullopt) const;
 
  private:
   PulseServer(std::filesystem::path folder, ChildProcess daemon)
