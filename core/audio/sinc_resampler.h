@@ -58,10 +58,10 @@ class SincResampler {
   // kOversampling + 1 sub-filters of kSincLength contiguous taps; the last one is the first
   // shifted by one input sample, so phase + 1 never needs a wrap-around.
   std::vector<float> filters_;
-  // Input times of outputs fall on multiples of 1 / remainder_period_ of an input sample, so
-  // with a ratio of small integers a few blended filters serve every output: one for each
-  // remainder (a multiple of remainder_step_), kSincLength taps each. Empty when there would
-  // be too many; then scratch_ holds the filter blended for the current output.
+  // Remainders are always multiples of remainder_step_ (the rates' greatest common divisor),
+  // so with a ratio of small integers a few blended filters serve every output: one for each
+  // remainder, kSincLength taps each. Empty when there would be too many; then scratch_ holds
+  // the filter blended for the current output.
   std::int64_t remainder_step_;
   std::vector<float> blended_;
   std::vector<float> scratch_;
