@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <spdlog/sinks/ostream_sink.h>
-
-#include <sstream>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "core/util/log.h"
 #include "platform/key_tap.h"
@@ -39,9 +37,8 @@ TEST(StartListenerTest, CarriesTheTapsErrorOrSaysThatItDied) {
 }
 
 TEST(StartListenerTest, EventsForAGoneConsumerAreDroppedWithAWarning) {
-  std::ostringstream log_lines;
-  configure_logging(*parse_log_filter("info"),
-                    std::make_shared<spdlog::sinks::ostream_sink_mt>(log_lines));
+  auto log_lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  configure_logging(*parse_log_filter("info"), log_lines);
   auto [go_sender, go] = make_channel<bool>();
   auto [done_sender, done] = make_channel<bool>();
   auto listener = start_listener(
@@ -56,10 +53,12 @@ TEST(StartListenerTest, EventsForAGoneConsumerAreDroppedWithAWarning) {
   go_sender.send(true);
 
   EXPECT_EQ(done.recv(), true) << "the tap carries on";
-  EXPECT_NE(log_lines.str().find(
-                "warning vorla_platform::hotkey: hotkey receiver is gone; events are dropped"),
-            std::string::npos)
-      << log_lines.str();
+  const auto lines = log_lines->last_formatted();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(
+      lines[0].find("warning vorla_platform::hotkey: hotkey receiver is gone; events are dropped"),
+      std::string::npos)
+      << lines[0];
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ bool SyntheticKeyLedger::claim(unsigned keycode, bool press) {
   return true;
 }
 
+std::size_t SyntheticKeyLedger::pending() {
+  std::lock_guard lock(mutex_);
+  drop_lapsed_locked();
+  return notes_.size();
+}
+
 void SyntheticKeyLedger::drop_lapsed_locked() {
   const auto now = clock_.now();
   std::erase_if(notes_, [&](const Note& note) { return note.expires <= now; });

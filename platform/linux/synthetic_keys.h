@@ -24,6 +24,8 @@ class SyntheticKeyLedger {
   void expect(unsigned keycode, bool press);
   // True, and the note is gone, when this event is one of ours.
   bool claim(unsigned keycode, bool press);
+  // Notes not yet claimed nor lapsed.
+  std::size_t pending();
 
  private:
   struct Note {

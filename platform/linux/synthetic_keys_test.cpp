@@ -11,6 +11,7 @@ TEST(SyntheticKeyLedgerTest, ClaimsEachNotedEventOnceUntilItLapses) {
   ledger.expect(37, true);
   ledger.expect(55, true);
   ledger.expect(55, false);
+  EXPECT_EQ(ledger.pending(), 3u);
 
   EXPECT_FALSE(ledger.claim(37, false)) << "a release is not the noted press";
   EXPECT_TRUE(ledger.claim(55, true));
@@ -19,6 +20,7 @@ TEST(SyntheticKeyLedgerTest, ClaimsEachNotedEventOnceUntilItLapses) {
 
   clock.advance(SyntheticKeyLedger::kLifetime);
   EXPECT_FALSE(ledger.claim(55, false)) << "lapsed: the user's own key";
+  EXPECT_EQ(ledger.pending(), 0u);
 }
 
 }  // namespace

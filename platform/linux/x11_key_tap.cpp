@@ -4,10 +4,8 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
-
 #include "platform/key_tap.h"
 #include "platform/linux/logger.h"
-#include "platform/linux/synthetic_keys.h"
 #include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_key_model.h"
 
@@ -36,7 +34,8 @@ int master_keyboard(Display* display) {
 
 class X11KeyTapSession {
  public:
-  X11KeyTapSession(X11Connection& connection, KeyTap& tap) : x_(connection), tap_(tap) {}
+  X11KeyTapSession(X11Connection& connection, KeyTap& tap, SyntheticKeyLedger& ledger)
+      : x_(connection), tap_(tap), ledger_(ledger) {}
 
   Result<void> install();
   // Serves key events until the display goes away.
@@ -52,6 +51,7 @@ class X11KeyTapSession {
 
   X11Connection& x_;
   KeyTap& tap_;
+  SyntheticKeyLedger& ledger_;
   X11KeyTranslator translator_;
   int xinput_opcode_ = 0;
   int keyboard_id_ = XIAllMasterDevices;
@@ -122,7 +122,7 @@ void X11KeyTapSession::on_raw_key(const XIRawEvent& raw) {
   const auto keycode = static_cast<unsigned>(raw.detail);
   const bool press = raw.evtype == XI_RawKeyPress;
   KeyEvent event = translator_.translate(keycode, press);
-  if (SyntheticKeyLedger::instance().claim(keycode, press))
+  if (ledger_.claim(keycode, press))
     event.user_data = SYNTHETIC_EVENT_MARKER;
 
   const TapOutcome outcome = tap_.on_event(event);
@@ -180,15 +180,15 @@ void X11KeyTapSession::set_space_grab(bool grabbed) {
 
 }  // namespace
 
-KeyTapBackend x11_key_tap(std::string display_name) {
-  return [display_name = std::move(display_name)](KeyTap& tap, TapReadiness report) {
+KeyTapBackend x11_key_tap(std::string display_name, SyntheticKeyLedger& ledger) {
+  return [display_name = std::move(display_name), &ledger](KeyTap& tap, TapReadiness report) {
     auto connection = X11Connection::open(display_name);
     if (!connection) {
       log()->info("no key tap: {}", connection.error().display());
       report(std::unexpected(HotkeyError::tap_unavailable()));
       return;
     }
-    X11KeyTapSession session(**connection, tap);
+    X11KeyTapSession session(**connection, tap, ledger);
     if (auto installed = session.install(); !installed) {
       report(std::unexpected(HotkeyError::install(installed.error().display())));
       return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/key_tap.h"
+#include "platform/linux/synthetic_keys.h"
 
 namespace vorla {
 
@@ -10,6 +11,8 @@ namespace vorla {
 // through XInput2 raw events and, while the hotkey is fn_space, holds a synchronous grab
 // on Space so that each Space press is passed on or taken as the rules decide. While a
 // taken Space is held, the grab also takes the other keys typed meanwhile.
-KeyTapBackend x11_key_tap(std::string display_name);
+// Our own keystrokes are the ones noted in `ledger`.
+KeyTapBackend x11_key_tap(std::string display_name,
+                          SyntheticKeyLedger& ledger = SyntheticKeyLedger::instance());
 
 }  // namespace vorla

@@ -51,7 +51,7 @@ class X11KeyTapTest : public ::testing::Test {
   }
 
   HotkeyListener listen(Hotkey hotkey) {
-    auto listener = start_listener(hotkey, x11_key_tap(server_->display_name()));
+    auto listener = start_listener(hotkey, x11_key_tap(server_->display_name(), ledger_));
     EXPECT_TRUE(listener);
     return std::move(*listener);
   }
@@ -102,6 +102,7 @@ class X11KeyTapTest : public ::testing::Test {
 
   std::optional<XvfbServer> server_;
   std::optional<FakeKeyboard> keyboard_;
+  SyntheticKeyLedger ledger_{real_clock()};
 };
 
 std::vector<HotkeyEvent> with_fence(std::vector<HotkeyEvent> events) {
@@ -166,8 +167,8 @@ TEST_F(X11KeyTapTest, AChangedHotkeyTakesEffectAtTheNextEvent) {
 TEST_F(X11KeyTapTest, OurOwnKeystrokesNeverTriggerTheHotkey) {
   HotkeyListener listener = listen(Hotkey::RightControl);
   const unsigned control_r = keyboard_->keycode("Control_R");
-  SyntheticKeyLedger::instance().expect(control_r, true);
-  SyntheticKeyLedger::instance().expect(control_r, false);
+  ledger_.expect(control_r, true);
+  ledger_.expect(control_r, false);
   // The second press and release are the user's and count.
   EXPECT_EQ(events_for(listener, Hotkey::RightControl, {down("Control_R"), up("Control_R")}, 0),
             with_fence({}));

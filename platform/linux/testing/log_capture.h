@@ -12,6 +12,8 @@ namespace vorla::testing {
 class LogCapture {
  public:
   LogCapture();
+  // Logging goes back to standard error.
+  ~LogCapture();
 
   // Whether some line holds `text`.
   bool contains(std::string_view text) const;

@@ -1,0 +1,95 @@
+#include "platform/paste.h"
+
+#include "core/util/log.h"
+
+namespace vorla {
+namespace {
+
+std::unexpected<PasteError> paste_error(const Error& error) {
+  return std::unexpected(PasteError{error.display()});
+}
+
+}  // namespace
+
+std::string PasteError::display() const {
+  return "Fikk ikke tilgang til utklippstavlen: " + description;
+}
+
+std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard) {
+  auto backend = system_paste_backend();
+  if (!backend)
+    return paste_error(backend.error());
+  return paste_text(text, restore_clipboard, **backend, real_clock());
+}
+
+std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                           PasteBackend& backend, Clock& clock) {
+  static const auto log = logger("vorla_platform::paste");
+
+  std::optional<std::string> saved;
+  if (restore_clipboard) {
+    if (auto earlier = backend.read_text())
+      saved = std::move(*earlier);
+    else
+      log->debug("could not read the clipboard; nothing will be restored: {}",
+                 earlier.error().display());
+  }
+
+  if (auto written = backend.write_text(std::string(text)); !written)
+    return paste_error(written.error());
+
+  if (auto typed = backend.send_paste_keystroke(); !typed)
+    log->warn("could not type the paste shortcut: {}", typed.error().display());
+
+  if (saved) {
+    clock.sleep_for(PASTE_RESTORE_DELAY);
+    if (auto restored = backend.write_text(std::move(*saved)); !restored)
+      return paste_error(restored.error());
+  }
+  return {};
+}
+
+std::expected<void, PasteError> copy_text(std::string_view text) {
+  auto backend = system_paste_backend();
+  if (!backend)
+    return paste_error(backend.error());
+  return copy_text(text, **backend);
+}
+
+std::expected<void, PasteError> copy_text(std::string_view text, PasteBackend& backend) {
+  if (auto written = backend.write_text(std::string(text)); !written)
+    return paste_error(written.error());
+  return {};
+}
+
+namespace {
+
+void log_test_paste_failure(const PasteError& error) {
+  static const auto log = logger("vorla_lib::commands");
+  log->warn("test paste failed: {}", error.display());
+}
+
+void start_test_paste(Clock& clock,
+                      std::move_only_function<std::expected<void, PasteError>()> paste) {
+  auto started = run_after(clock, TEST_PASTE_DELAY, [paste = std::move(paste)]() mutable {
+    if (auto pasted = paste(); !pasted)
+      log_test_paste_failure(pasted.error());
+  });
+  if (!started)
+    log_test_paste_failure(PasteError{started.error().display()});
+}
+
+}  // namespace
+
+void test_paste(bool restore_clipboard) {
+  start_test_paste(real_clock(),
+                   [restore_clipboard] { return paste_text(TEST_PASTE_TEXT, restore_clipboard); });
+}
+
+void test_paste(bool restore_clipboard, PasteBackend& backend, Clock& clock) {
+  start_test_paste(clock, [restore_clipboard, &backend, &clock] {
+    return paste_text(TEST_PASTE_TEXT, restore_clipboard, backend, clock);
+  });
+}
+
+}  // namespace vorla

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/util/clock.h"
+#include "core/util/error.h"
+
+namespace vorla {
+
+// How long the pasted text stays on the clipboard before the earlier text comes back.
+inline constexpr std::chrono::milliseconds PASTE_RESTORE_DELAY{600};
+// The pause before a test paste, in which the user clicks into a text field.
+inline constexpr std::chrono::seconds TEST_PASTE_DELAY{3};
+inline constexpr std::string_view TEST_PASTE_TEXT = "Hei fra Vorla. Innliming fungerer.";
+
+// The clipboard could not be used; `description` says why, in English.
+struct PasteError {
+  std::string description;
+
+  // "Fikk ikke tilgang til utklippstavlen: " and the description.
+  std::string display() const;
+};
+
+// The system's clipboard and paste keystroke, as the paste operations need them.
+class PasteBackend {
+ public:
+  virtual ~PasteBackend() = default;
+
+  // The clipboard's plain text; empty when it holds none (an image, files, nothing).
+  virtual Result<std::optional<std::string>> read_text() = 0;
+  // Puts `text` on the clipboard as plain text.
+  virtual Result<void> write_text(std::string text) = 0;
+  // Types the paste shortcut into the focused application, marked as our own keystroke.
+  virtual Result<void> send_paste_keystroke() = 0;
+};
+
+// The user's clipboard and keyboard on this system. Fails while there is no clipboard
+// (on Linux: no display); a later call tries again.
+Result<std::shared_ptr<PasteBackend>> system_paste_backend();
+
+// Puts `text` on the clipboard and types the paste shortcut. With `restore_clipboard`,
+// the clipboard's earlier plain text comes back PASTE_RESTORE_DELAY later; the call
+// blocks until then.
+std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard);
+std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                           PasteBackend& backend, Clock& clock);
+
+// Puts `text` on the clipboard; nothing is typed.
+std::expected<void, PasteError> copy_text(std::string_view text);
+std::expected<void, PasteError> copy_text(std::string_view text, PasteBackend& backend);
+
+// Pastes TEST_PASTE_TEXT after TEST_PASTE_DELAY on a thread of its own; returns at once.
+// A failure is only logged.
+void test_paste(bool restore_clipboard);
+void test_paste(bool restore_clipboard, PasteBackend& backend, Clock& clock);
+
+}  // namespace vorla
