@@ -1,5 +1,6 @@
 # vorla_add_tests(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable per folder, registered with CTest test by test.
+# One GoogleTest executable per folder, registered with CTest test by test. A folder's
+# `testdata/` folder, if it has one, is VORLA_TESTDATA_DIR in its tests.
 function(vorla_add_tests name)
   if(NOT VORLA_BUILD_TESTS)
     return()
@@ -7,6 +8,10 @@ function(vorla_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vorla_warnings GTest::gmock GTest::gtest_main)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    target_compile_definitions(${name}
+      PRIVATE VORLA_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VORLA_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared")
 endfunction()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/settings/formatter.h"
 #include "core/settings/hotkey.h"
 #include "core/settings/language.h"
 #include "core/settings/speech_model.h"
@@ -44,6 +45,18 @@ TEST(EnumTextTest, HotkeyIdsAndLabels) {
     EXPECT_EQ(parse_hotkey(c.id), c.hotkey);
   }
   EXPECT_EQ(parse_hotkey("Fn"), std::nullopt);
+}
+
+TEST(EnumTextTest, FormatterIdsRoundTripAndMatchExactly) {
+  const std::pair<Formatter, std::string_view> formatters[] = {{Formatter::Rules, "rules"},
+                                                               {Formatter::Local, "local"}};
+  for (const auto& [formatter, id] : formatters) {
+    EXPECT_EQ(formatter_id(formatter), id);
+    EXPECT_EQ(parse_formatter(id), formatter);
+  }
+  for (std::string_view text : {"Rules", "llm", "", "local "}) {
+    EXPECT_EQ(parse_formatter(text), std::nullopt) << text;
+  }
 }
 
 }  // namespace

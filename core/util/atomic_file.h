@@ -2,10 +2,37 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "core/util/error.h"
 
 namespace vorla {
+
+// New contents for a file, written and flushed to a temporary file beside it and waiting
+// to replace it. Lets a caller do the slow part (writing, flushing) before it takes a lock
+// and only the rename under the lock. Dropped without `install`, the temporary file goes.
+class StagedFile {
+ public:
+  static Result<StagedFile> write_beside(const std::filesystem::path& target,
+                                         std::string_view contents);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile();
+
+  // Renames the temporary file over the target, in one step.
+  Result<void> install();
+  // Makes the rename durable; best effort. Needs no lock.
+  void sync_folder() const;
+
+ private:
+  StagedFile(std::filesystem::path temp_path, std::filesystem::path target)
+      : temp_path_(std::move(temp_path)), target_(std::move(target)) {}
+
+  std::filesystem::path temp_path_;
+  std::filesystem::path target_;
+  bool installed_ = false;
+};
 
 // Replaces `path` with `contents` so that readers see either the old file or the whole
 // new one, never a part: the bytes go to a temporary file in the same folder, are

@@ -75,5 +75,25 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndNamesThePath) {
   EXPECT_NE(missing_folder.error().display().find("No such file or directory"), std::string::npos);
 }
 
+TEST_F(AtomicFileTest, StagedFileReplacesOnlyWhenInstalled) {
+  const auto path = folder_ / "settings.json";
+  ASSERT_TRUE(write_file_atomically(path, "old"));
+  {
+    auto dropped = StagedFile::write_beside(path, "never used");
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(entries().size(), 2u) << "the staged contents wait beside the file";
+  }
+  EXPECT_EQ(read_all(path), "old");
+  EXPECT_EQ(entries(), std::vector<fs::path>{"settings.json"});
+
+  auto staged = StagedFile::write_beside(path, "new");
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(read_all(path), "old");
+  ASSERT_TRUE(staged->install());
+  staged->sync_folder();
+  EXPECT_EQ(read_all(path), "new");
+  EXPECT_EQ(entries(), std::vector<fs::path>{"settings.json"});
+}
+
 }  // namespace
 }  // namespace vorla

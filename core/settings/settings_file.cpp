@@ -1,0 +1,22 @@
+#include "core/settings/settings_file.h"
+
+#include "core/util/json_text.h"
+
+namespace vorla {
+
+std::string settings_file_text(const Settings& settings) {
+  return to_pretty_json(settings_to_json(settings));
+}
+
+Settings read_settings_file(DataFile& file) {
+  Settings settings = file.read(settings_from_json).value_or(Settings{});
+  if (settings.hotkey == Hotkey::RightControl || settings.hotkey == Hotkey::RightAlt)
+    settings.hotkey = Hotkey::FnSpace;
+  return settings;
+}
+
+Result<void> write_settings_file(const Settings& settings, DataFile& file) {
+  return file.replace(settings_file_text(settings));
+}
+
+}  // namespace vorla

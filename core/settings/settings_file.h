@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "core/settings/settings.h"
+#include "core/util/data_file.h"
+#include "core/util/error.h"
+
+namespace vorla {
+
+// The settings as the file holds them: the JSON object, pretty-printed.
+std::string settings_file_text(const Settings& settings);
+
+// The settings in `file`; the defaults, silently, when it is missing or damaged (and a
+// damaged file is kept aside at the next write). A hotkey the window no longer offers
+// (right_control, right_alt) reads as fn_space; the file keeps it until the next save.
+Settings read_settings_file(DataFile& file);
+
+// Writes `settings` to `file` atomically, creating its folder if needed.
+Result<void> write_settings_file(const Settings& settings, DataFile& file);
+
+}  // namespace vorla

@@ -1,0 +1,33 @@
+#include "core/settings/settings_store.h"
+
+#include <mutex>
+#include <utility>
+
+#include "core/settings/settings_file.h"
+
+namespace vorla {
+
+SettingsStore::SettingsStore(std::filesystem::path path)
+    : file_(std::move(path)), settings_(read_settings_file(file_)) {}
+
+Settings SettingsStore::current() const {
+  std::shared_lock lock(mutex_);
+  return settings_;
+}
+
+Result<Settings> SettingsStore::save(const Settings& settings) {
+  auto staged = file_.stage(settings_file_text(settings));
+  if (!staged)
+    return std::unexpected(std::move(staged.error()));
+  Settings replaced;
+  {
+    std::unique_lock lock(mutex_);
+    if (auto installed = file_.install(*staged); !installed)
+      return std::unexpected(std::move(installed.error()));
+    replaced = std::exchange(settings_, settings);
+  }
+  staged->sync_folder();
+  return replaced;
+}
+
+}  // namespace vorla

@@ -1,0 +1,108 @@
+#include "core/settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/settings/settings_file.h"
+#include "core/util/testing/scratch_folder.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::ScratchFolder;
+using testing::write_file;
+
+Settings read_back(const fs::path& path) {
+  DataFile file(path);
+  return read_settings_file(file);
+}
+
+TEST(SettingsStoreTest, SaveWritesTheFileAndReturnsTheReplacedRecord) {
+  ScratchFolder folder;
+  const fs::path path = folder / "data" / "settings.json";
+  SettingsStore store(path);
+  EXPECT_EQ(store.current(), Settings{});
+  EXPECT_FALSE(fs::exists(path));
+
+  Settings first;
+  first.language = Language::En;
+  const auto replaced = store.save(first);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(*replaced, Settings{});
+  EXPECT_EQ(store.current(), first);
+  EXPECT_EQ(read_file(path), settings_file_text(first));
+
+  Settings second = first;
+  second.hotkey = Hotkey::RightAlt;  // saved as given, not replaced
+  EXPECT_EQ(store.save(second), first);
+  EXPECT_EQ(store.current().hotkey, Hotkey::RightAlt);
+  EXPECT_NE(read_file(path).find("\"right_alt\""), std::string::npos);
+}
+
+TEST(SettingsStoreTest, FailedSaveChangesNeitherRecordNorFolder) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  fs::create_directories(path / "inside");
+  SettingsStore store(path);
+
+  Settings changed;
+  changed.onboarded = true;
+  const auto saved = store.save(changed);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().display(), "cannot replace " + path.string() + ": Is a directory");
+  EXPECT_EQ(store.current(), Settings{});
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<fs::path>{"settings.json"}) << "no temporary file left";
+}
+
+TEST(SettingsStoreTest, DamagedFileIsKeptAtTheFirstSave) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  write_file(path, "{\"use_gpu\": \"yes\"}");
+  SettingsStore store(path);
+  EXPECT_EQ(store.current(), Settings{});
+  ASSERT_TRUE(store.save(Settings{}));
+  EXPECT_EQ(read_file(folder / "settings.json.damaged"), "{\"use_gpu\": \"yes\"}");
+}
+
+TEST(SettingsStoreTest, OverlappingSavesLeaveFileAndRecordAlike) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  SettingsStore store(path);
+
+  constexpr int kThreads = 4;
+  constexpr int kSavesEach = 40;
+  std::vector<std::thread> savers;
+  for (int t = 0; t < kThreads; ++t) {
+    savers.emplace_back([&store, t] {
+      for (int i = 0; i < kSavesEach; ++i) {
+        Settings settings;
+        settings.vocabulary = "saver " + std::to_string(t) + ", save " + std::to_string(i);
+        settings.use_gpu = (i % 2) == 0;
+        ASSERT_TRUE(store.save(settings));
+        // Readers see whole records only.
+        const Settings seen = store.current();
+        ASSERT_EQ(seen.vocabulary.starts_with("saver "), true);
+      }
+    });
+  }
+  for (auto& saver : savers)
+    saver.join();
+
+  EXPECT_EQ(read_back(path), store.current());
+  EXPECT_EQ(read_file(path), settings_file_text(store.current()));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path()))
+    ++files;
+  EXPECT_EQ(files, 1u) << "no temporary file left";
+}
+
+}  // namespace
+}  // namespace vorla

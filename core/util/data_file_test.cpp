@@ -1,0 +1,140 @@
+#include "core/util/data_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/util/testing/scratch_folder.h"
+#include "core/util/testing/unprivileged.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::ScratchFolder;
+using testing::write_file;
+
+// A record that is a JSON object with a number "n".
+Result<int> decode_n(const nlohmann::ordered_json& json) {
+  if (!json.is_object() || !json.contains("n") || !json["n"].is_number_integer())
+    return fail("no n");
+  return json["n"].get<int>();
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DataFileTest, MissingFileGivesNothingAndIsNotDamaged) {
+  ScratchFolder folder;
+  DataFile file(folder / "nested" / "stats.json");
+  EXPECT_EQ(file.read(decode_n), std::nullopt);
+  EXPECT_FALSE(file.damaged());
+  ASSERT_TRUE(file.replace("{\"n\": 1}"));
+  EXPECT_EQ(read_file(folder / "nested" / "stats.json"), "{\"n\": 1}");
+  EXPECT_EQ(names_in(folder / "nested"), std::vector<std::string>{"stats.json"});
+  EXPECT_EQ(file.read(decode_n), 1);
+}
+
+TEST(DataFileTest, DamagedFileIsKeptAsideOnceBeforeTheFirstWrite) {
+  struct Case {
+    std::string contents;
+    std::string_view why;
+  };
+  const Case cases[] = {
+      {"{\"n\": 1", "truncated"},
+      {"\xEF\xBB\xBF{\"n\": 1}", "byte order mark"},
+      {"{\"n\": \"one\"}", "the decoder refuses it"},
+      {std::string("{\"n\": 1}\0", 9), "a NUL after the value"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const fs::path path = folder / "history.json";
+    write_file(path, c.contents);
+
+    DataFile file(path);
+    EXPECT_EQ(file.read(decode_n), std::nullopt) << c.why;
+    EXPECT_TRUE(file.damaged()) << c.why;
+    EXPECT_EQ(read_file(path), c.contents) << "reading changes nothing: " << c.why;
+
+    ASSERT_TRUE(file.replace("{\"n\": 2}")) << c.why;
+    EXPECT_EQ(read_file(folder / "history.json.damaged"), c.contents) << c.why;
+    EXPECT_EQ(read_file(path), "{\"n\": 2}") << c.why;
+    EXPECT_FALSE(file.damaged()) << c.why;
+
+    ASSERT_TRUE(file.replace("{\"n\": 3}")) << c.why;
+    EXPECT_EQ(read_file(folder / "history.json.damaged"), c.contents)
+        << "a later write keeps the damaged copy: " << c.why;
+    EXPECT_EQ(names_in(folder.path()),
+              (std::vector<std::string>{"history.json", "history.json.damaged"}));
+  }
+}
+
+TEST(DataFileTest, FolderInPlaceOfTheFileIsNeitherReadNorReplaced) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  fs::create_directories(path / "inside");
+  DataFile file(path);
+  EXPECT_EQ(file.read(decode_n), std::nullopt);
+  EXPECT_FALSE(file.damaged()) << "a folder holds no file content to keep";
+  const auto written = file.replace("{\"n\": 1}");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().display(), "cannot replace " + path.string() + ": Is a directory");
+  EXPECT_TRUE(fs::is_directory(path / "inside"));
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(DataFileTest, FolderThatCannotBeCreatedIsTheError) {
+  ScratchFolder folder;
+  write_file(folder / "data", "a file, not a folder");
+  DataFile file(folder / "data" / "settings.json");
+  const auto written = file.replace("{}");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "cannot create the folder " + (folder / "data").string());
+  EXPECT_EQ(written.error().causes(), std::vector<std::string>{"Not a directory"});
+}
+
+TEST(DataFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+  ScratchFolder folder;
+  fs::create_directories(folder / "dotfiles");
+  write_file(folder / "dotfiles" / "settings.json", "garbage");
+  fs::create_symlink(folder / "dotfiles" / "settings.json", folder / "settings.json");
+
+  DataFile file(folder / "settings.json");
+  EXPECT_EQ(file.read(decode_n), std::nullopt);
+  ASSERT_TRUE(file.replace("{\"n\": 5}"));
+  EXPECT_TRUE(fs::is_symlink(folder / "settings.json"));
+  EXPECT_EQ(read_file(folder / "dotfiles" / "settings.json"), "{\"n\": 5}");
+  EXPECT_EQ(read_file(folder / "dotfiles" / "settings.json.damaged"), "garbage");
+}
+
+TEST(DataFileTest, UnwritableFolderLeavesEverythingAsItWas) {
+  ScratchFolder folder;
+  const fs::path path = folder / "stats.json";
+  write_file(path, "{\"n\": oops}");
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+
+  const std::string outcome = testing::run_unprivileged([&]() -> std::string {
+    DataFile file(path);
+    if (file.read(decode_n) || !file.damaged())
+      return "the file should read as damaged";
+    const auto written = file.replace("{\"n\": 1}");
+    if (written)
+      return "the write should fail";
+    if (!written.error().display().ends_with(": Permission denied"))
+      return "unexpected error: " + written.error().display();
+    if (!file.damaged())
+      return "the file should still count as damaged";
+    return "";
+  });
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(read_file(path), "{\"n\": oops}");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"stats.json"});
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace vorla {
+
+// The shortest decimal text that reads back as exactly `value`. Whole numbers keep ".0"
+// ("3.0"); values whose decimal point would fall more than 16 digits left or 5 places
+// right of the first digit use an exponent ("1e16", "1.5e-7"). Not finite: "null".
+std::string format_json_double(double value);
+
+}  // namespace vorla
