@@ -1,0 +1,18 @@
+#include "core/stats/stats_file.h"
+
+#include "core/util/json_text.h"
+#include "core/util/log.h"
+
+namespace vorla {
+
+Stats load_stats(DataFile& file) {
+  return file.read(stats_from_json).value_or(Stats{});
+}
+
+void save_stats(const Stats& stats, DataFile& file) {
+  static const auto log = logger("vorla_core::stats");
+  if (auto saved = file.replace(to_pretty_json(stats_to_json(stats))); !saved)
+    log->warn("could not save stats: {}", saved.error().display());
+}
+
+}  // namespace vorla
