@@ -49,51 +49,58 @@ class StrictnessCheck {
   std::vector<std::unordered_set<std::string>> open_objects_;
 };
 
-void append_indent(std::string& out, int depth) {
-  out.append(static_cast<std::size_t>(depth) * 2, ' ');
-}
+// Writes the pretty layout into one string. Strings, keys and integers go through the JSON
+// library's own serializer, which escapes them straight into the output.
+class PrettyWriter {
+ public:
+  explicit PrettyWriter(std::string& out)
+      : out_(out),
+        scalars_(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                 ordered_json::error_handler_t::replace) {}
 
-void append_scalar(std::string& out, const ordered_json& value) {
-  if (value.is_number_float()) {
-    out += format_json_double(value.get<double>());
-  } else {
-    out += value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  void write(const ordered_json& value, int depth) {
+    if (value.is_object() && !value.empty()) {
+      out_ += "{\n";
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        open_line(first, depth + 1);
+        scalars_.dump(ordered_json(key), false, false, 0);
+        out_ += ": ";
+        write(member, depth + 1);
+      }
+      close(depth, '}');
+    } else if (value.is_array() && !value.empty()) {
+      out_ += "[\n";
+      bool first = true;
+      for (const auto& element : value) {
+        open_line(first, depth + 1);
+        write(element, depth + 1);
+      }
+      close(depth, ']');
+    } else if (value.is_number_float()) {
+      out_ += format_json_double(value.get<double>());
+    } else {
+      scalars_.dump(value, false, false, 0);
+    }
   }
-}
 
-void append_pretty(std::string& out, const ordered_json& value, int depth) {
-  if (value.is_object() && !value.empty()) {
-    out += "{\n";
-    bool first = true;
-    for (const auto& [key, member] : value.items()) {
-      if (!first)
-        out += ",\n";
-      first = false;
-      append_indent(out, depth + 1);
-      append_scalar(out, ordered_json(key));
-      out += ": ";
-      append_pretty(out, member, depth + 1);
-    }
-    out += '\n';
-    append_indent(out, depth);
-    out += '}';
-  } else if (value.is_array() && !value.empty()) {
-    out += "[\n";
-    bool first = true;
-    for (const auto& element : value) {
-      if (!first)
-        out += ",\n";
-      first = false;
-      append_indent(out, depth + 1);
-      append_pretty(out, element, depth + 1);
-    }
-    out += '\n';
-    append_indent(out, depth);
-    out += ']';
-  } else {
-    append_scalar(out, value);
+ private:
+  void open_line(bool& first, int depth) {
+    if (!first)
+      out_ += ",\n";
+    first = false;
+    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
   }
-}
+
+  void close(int depth, char bracket) {
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out_ += bracket;
+  }
+
+  std::string& out_;
+  nlohmann::detail::serializer<ordered_json> scalars_;
+};
 
 }  // namespace
 
@@ -115,7 +122,7 @@ Result<ordered_json> parse_json_strictly(std::string_view text) {
 
 std::string to_pretty_json(const ordered_json& value) {
   std::string out;
-  append_pretty(out, value, 0);
+  PrettyWriter(out).write(value, 0);
   return out;
 }
 
