@@ -149,14 +149,16 @@ Result<std::unique_ptr<X11Clipboard::Worker>> X11Clipboard::Worker::create(
 
 void X11Clipboard::Worker::run() {
   while (!stopping_ && !x_->lost()) {
+    wakeup_->clear();
+    while (auto command = commands_.try_recv())
+      (*command)(this);
+    // A command's round trips may have queued events inside Xlib, where poll cannot see
+    // them: serve them before sleeping.
     while (XPending(display()) > 0) {
       XEvent event;
       XNextEvent(display(), &event);
       dispatch(event);
     }
-    wakeup_->clear();
-    while (auto command = commands_.try_recv())
-      (*command)(this);
     if (stopping_ || x_->lost())
       break;
     pollfd ready[] = {{x_->fd(), POLLIN, 0}, {wakeup_->fd(), POLLIN, 0}};
@@ -381,8 +383,8 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::start(const std::string& dis
   auto spawned =
       spawn_named_thread("vorla-clipboard", [worker = std::move(*worker), alive]() mutable {
         worker->run();
-        *alive = false;
         worker.reset();  // closes the display and the command queue
+        *alive = false;
       });
   if (!spawned)
     return std::unexpected(std::move(spawned.error()));

@@ -130,6 +130,29 @@ TEST_F(X11ClipboardTest, PastesIntoTheFocusedWindowAndRestoresTheTextAfterTheDel
   std::filesystem::remove_all(folder);
 }
 
+// With a listener on the display, the terminal's request for the text often arrives during
+// the keystroke's own round trip, where Xlib queues it out of poll's sight.
+TEST_F(X11ClipboardTest, EveryPasteOfARunArrives) {
+  auto keyboard = testing::FakeKeyboard::open(display());
+  ASSERT_TRUE(keyboard);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("vorla-pastes-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  auto window = testing::TextWindow::open(*keyboard, folder);
+  ASSERT_TRUE(window) << window.error().display();
+  auto listener = start_listener(Hotkey::RightControl, x11_key_tap(display(), ledger_));
+  ASSERT_TRUE(listener);
+
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    const std::string text = "ord" + std::to_string(i) + " ";
+    ASSERT_TRUE(paste_text(text, false, *clipboard_, clock_));
+    expected += text;
+    ASSERT_EQ(window->wait_for_text(expected), expected) << "paste " << i;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(X11ClipboardTest, ADisplayThatGoesAwayFailsCallsInsteadOfHanging) {
   server_->stop();
   auto written = clipboard_->write_text("for sent");
