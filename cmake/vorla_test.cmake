@@ -1,3 +1,6 @@
+# The folder beside the project with the fixture files that tests read (not in the repository).
+set(VORLA_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "Folder of shared test fixtures")
+
 # vorla_add_tests(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per folder, registered with CTest test by test. A folder's
 # `testdata/` folder, if it has one, is VORLA_TESTDATA_DIR in its tests.
@@ -13,5 +16,9 @@ function(vorla_add_tests name)
       PRIVATE VORLA_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VORLA_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared")
+                       PROPERTIES ENVIRONMENT "VORLA_SHARED_DIR=${VORLA_SHARED_DIR}"
+                       # ggml's OpenMP workers spin while they wait by default, which
+                       # starves the working threads when the machine is busy (parallel
+                       # tests, other builds) and makes inference ten times slower.
+                       ENVIRONMENT_MODIFICATION "OMP_WAIT_POLICY=set:passive")
 endfunction()

@@ -137,4 +137,12 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+std::string to_valid_utf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();)
+    append_utf8(valid, next_scalar(text, pos));
+  return valid;
+}
+
 }  // namespace vorla::unicode

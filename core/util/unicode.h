@@ -41,4 +41,7 @@ std::vector<std::string_view> split_white_space(std::string_view text);
 // `text` without white space at either end.
 std::string_view trim_white_space(std::string_view text);
 
+// `text` with each maximal ill-formed subsequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
 }  // namespace vorla::unicode

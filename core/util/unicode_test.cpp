@@ -100,5 +100,27 @@ TEST(UnicodeTest, DecodesAndEncodesScalars) {
   EXPECT_EQ(out, "a\xC3\xA6\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }
 
+TEST(UnicodeTest, RepairsIllFormedUtf8) {
+  struct Case {
+    std::string_view text;
+    std::string_view repaired;
+  };
+  const Case cases[] = {
+      {"blåbær \xEF\xBF\xBD", "blåbær \xEF\xBF\xBD"},  // a real U+FFFD is valid
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},                              // one truncated sequence
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two bad bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_valid_utf8(c.text), c.repaired) << c.text;
+    EXPECT_EQ(is_valid_utf8(c.text), c.text == c.repaired) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace vorla::unicode
