@@ -1,11 +1,22 @@
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <string_view>
+#include <vector>
 
+#include "app/cli/transcribe_command.h"
 #include "app/version.h"
 #include "core/util/log.h"
 #include "engine/whisper/whisper_info.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "transcribe") {
+    // A command's output is its text or its one-line error; logs only when asked for.
+    setenv("SPDLOG_LEVEL", "off", 0);
+    vorla::configure_logging_from_environment();
+    const std::vector<std::string_view> args(argv + 2, argv + argc);
+    return vorla::run_transcribe_command(args, std::cout, std::cerr);
+  }
   vorla::configure_logging_from_environment();
 
   for (int i = 1; i < argc; ++i) {
@@ -15,7 +26,10 @@ int main(int argc, char** argv) {
                   vorla::whisper_library_version().c_str());
       return 0;
     }
-    std::fprintf(stderr, "vorla: unknown argument '%s'\nusage: vorla [--version]\n", argv[i]);
+    std::fprintf(
+        stderr,
+        "vorla: unknown argument '%s'\nusage: vorla [--version] | vorla transcribe FILE ...\n",
+        argv[i]);
     return 2;
   }
 

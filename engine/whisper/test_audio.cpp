@@ -1,9 +1,10 @@
 #include "engine/whisper/test_audio.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cstdlib>
+
+#include "core/audio/audio_file.h"
 
 namespace vorla::testing {
 
@@ -18,17 +19,13 @@ std::filesystem::path test_model(std::string_view name) {
 }
 
 std::vector<float> read_mono_16k(const std::filesystem::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-  if (file == nullptr)
+  auto audio = read_audio_file(path);
+  EXPECT_TRUE(audio) << audio.error().display();
+  if (!audio)
     return {};
-  EXPECT_EQ(info.samplerate, 16000);
-  EXPECT_EQ(info.channels, 1);
-  std::vector<float> samples(static_cast<std::size_t>(info.frames));
-  samples.resize(static_cast<std::size_t>(sf_readf_float(file, samples.data(), info.frames)));
-  sf_close(file);
-  return samples;
+  EXPECT_EQ(audio->sample_rate, 16000u);
+  EXPECT_EQ(audio->channels, 1);
+  return std::move(audio->samples);
 }
 
 }  // namespace vorla::testing

@@ -1,0 +1,106 @@
+#include "app/cli/transcribe_command.h"
+
+#include <vector>
+
+#include "core/audio/audio_file.h"
+#include "core/audio/to_mono_16k.h"
+#include "core/pipeline/format_text.h"
+#include "core/pipeline/rules_formatter.h"
+#include "core/settings/vocabulary.h"
+#include "engine/whisper/whisper_engine.h"
+
+namespace vorla {
+namespace {
+
+constexpr std::string_view kUsage =
+    "bruk: vorla transcribe FIL [--language no|nn|en] [--model STI] [--vad STI] "
+    "[--vocabulary \"ord, ord\"]";
+
+Result<std::vector<float>> read_speech(const std::filesystem::path& file) {
+  auto audio = read_audio_file(file);
+  if (!audio)
+    return std::unexpected(std::move(audio.error()));
+  if (audio->samples.empty())
+    return fail("lydfilen " + file.string() + " inneholder ingen lyd");
+  const std::uint32_t rate = audio->sample_rate;
+  std::vector<float> speech = to_mono_16k(std::move(*audio));
+  if (speech.empty())
+    return fail("kan ikke gjøre om lyd med " + std::to_string(rate) + " Hz til 16 kHz");
+  return speech;
+}
+
+}  // namespace
+
+Result<TranscribeOptions> parse_transcribe_options(std::span<const std::string_view> args) {
+  TranscribeOptions options;
+  bool have_file = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (!arg.starts_with("--")) {
+      if (have_file)
+        return fail("bare én lydfil om gangen");
+      options.audio_file = arg;
+      have_file = true;
+      continue;
+    }
+    if (i + 1 == args.size())
+      return fail(std::string(arg) + " mangler en verdi");
+    const std::string_view value = args[++i];
+    if (arg == "--language") {
+      const auto language = parse_language(value);
+      if (!language)
+        return fail("ukjent språk " + std::string(value));
+      options.language = *language;
+    } else if (arg == "--model") {
+      options.model = value;
+    } else if (arg == "--vad") {
+      options.vad_model = value;
+    } else if (arg == "--vocabulary") {
+      options.vocabulary = value;
+    } else {
+      return fail("ukjent valg " + std::string(arg));
+    }
+  }
+  if (!have_file)
+    return fail("lydfil mangler");
+  if (!options.model)
+    return fail("--model mangler");
+  return options;
+}
+
+Result<std::string> transcribe_file(const TranscribeOptions& options) {
+  auto speech = read_speech(options.audio_file);
+  if (!speech)
+    return std::unexpected(std::move(speech.error()));
+
+  std::optional<std::string> vad;
+  if (options.vad_model)
+    vad = options.vad_model->string();
+  auto engine = load_speech_engine(options.model->string(), std::move(vad), true);
+  if (!engine)
+    return fail("Kunne ikke laste talemodellen. " + engine.error().display());
+
+  const std::vector<std::string> terms = vocabulary_terms(options.vocabulary);
+  auto transcript = (*engine)->transcribe(*speech, options.language, terms);
+  if (!transcript)
+    return fail("Transkripsjonen feilet. " + transcript.error().display());
+  return format_text(RulesFormatter(), transcript->text, terms, options.language).text;
+}
+
+int run_transcribe_command(std::span<const std::string_view> args, std::ostream& out,
+                           std::ostream& err) {
+  auto options = parse_transcribe_options(args);
+  if (!options) {
+    err << "vorla: " << options.error().display() << "\n" << kUsage << "\n";
+    return 2;
+  }
+  auto text = transcribe_file(*options);
+  if (!text) {
+    err << "vorla: " << text.error().display() << "\n";
+    return 1;
+  }
+  out << *text << "\n";
+  return 0;
+}
+
+}  // namespace vorla

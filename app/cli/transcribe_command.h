@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/settings/language.h"
+#include "core/util/error.h"
+
+namespace vorla {
+
+// `vorla transcribe FILE [--language no|nn|en] [--model PATH] [--vad PATH]
+//  [--vocabulary "a, b"]`: transcribes a sound file the way a dictation would and prints
+// the cleaned text.
+struct TranscribeOptions {
+  std::filesystem::path audio_file;
+  Language language = Language::No;
+  std::optional<std::filesystem::path> model;
+  std::optional<std::filesystem::path> vad_model;
+  std::string vocabulary;  // as typed, terms separated by commas or line feeds
+};
+
+// The options after the word "transcribe".
+Result<TranscribeOptions> parse_transcribe_options(std::span<const std::string_view> args);
+
+// The cleaned text of the file.
+Result<std::string> transcribe_file(const TranscribeOptions& options);
+
+// Runs the command: the text and a line feed on `out`, or one line on `err` and a non-zero
+// exit code (2 for a usage mistake, 1 for a failure).
+int run_transcribe_command(std::span<const std::string_view> args, std::ostream& out,
+                           std::ostream& err);
+
+}  // namespace vorla

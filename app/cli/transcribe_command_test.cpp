@@ -1,0 +1,131 @@
+#include "app/cli/transcribe_command.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/test_model_phrases.h"
+#include "tests/fixtures/whisper_test_model.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string test_model(std::string_view name) {
+  return (fs::path(VORLA_TEST_MODELS_DIR) / name).string();
+}
+
+// Two seconds of a quiet stereo tone at 44.1 kHz in the given format.
+fs::path write_recording(std::string_view name, int format) {
+  const fs::path path = fs::path(::testing::TempDir()) / name;
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = format;
+  std::vector<float> frames;
+  for (int i = 0; i < 2 * 44100; ++i) {
+    const float value = 0.1f * float(i % 100) / 100.0f;
+    frames.insert(frames.end(), {value, value});
+  }
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+  sf_writef_float(file, frames.data(), 2 * 44100);
+  sf_close(file);
+  return path;
+}
+
+struct CommandRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CommandRun run(std::vector<std::string> args) {
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = run_transcribe_command(views, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(TranscribeCommandTest, PrintsTheCleanedTextOfWavFlacAndOgg) {
+  const fs::path files[] = {
+      write_recording("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+      write_recording("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+      write_recording("tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS),
+  };
+  for (const fs::path& file : files) {
+    const CommandRun result = run({file.string(), "--model", test_model("whisper-phrase.bin"),
+                                   "--language", "nn", "--vocabulary", "Oslo, Bergen"});
+    EXPECT_EQ(result.code, 0) << file << ": " << result.err;
+    EXPECT_EQ(result.out, std::string(test_models::kPhrase) + "\n") << file;
+    EXPECT_EQ(result.err, "") << file;
+  }
+}
+
+TEST(TranscribeCommandTest, CleansTheTranscriptWithTheRules) {
+  const fs::path model = fs::path(::testing::TempDir()) / "filler.bin";
+  auto written = test_models::write_whisper_test_model(VORLA_WHISPER_VOCABULARY_FILE,
+                                                       {{"eh, dette er bra"}, {}}, model);
+  ASSERT_TRUE(written) << written.error().display();
+  const CommandRun result =
+      run({write_recording("rules.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string(), "--model",
+           model.string()});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out, "Dette er bra.\n");
+}
+
+TEST(TranscribeCommandTest, VoiceActivityModelCanSilenceEverything) {
+  const CommandRun result =
+      run({write_recording("vad.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string(), "--model",
+           test_model("whisper-phrase.bin"), "--vad", test_model("vad-never-speech.bin")});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out, "\n");
+}
+
+TEST(TranscribeCommandTest, FailuresAreOneLineAndNonZero) {
+  const std::string recording =
+      write_recording("errors.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string();
+  const std::string missing = (fs::path(::testing::TempDir()) / "missing.wav").string();
+  const std::string not_a_model = (fs::path(::testing::TempDir()) / "model.txt").string();
+  std::ofstream(not_a_model) << "not a model";
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{}, 2, "vorla: lydfil mangler"},
+      {{recording}, 2, "vorla: --model mangler"},
+      {{recording, "--language", "sv", "--model", not_a_model}, 2, "vorla: ukjent språk sv"},
+      {{recording, "--model"}, 2, "vorla: --model mangler en verdi"},
+      {{recording, "--speed", "2"}, 2, "vorla: ukjent valg --speed"},
+      {{recording, recording}, 2, "vorla: bare én lydfil om gangen"},
+      {{recording, "--model", not_a_model},
+       1,
+       "vorla: Kunne ikke laste talemodellen. klarte ikke å laste " + not_a_model +
+           ": Failed to create a new whisper context."},
+  };
+  for (const Case& c : cases) {
+    const CommandRun result = run(c.args);
+    EXPECT_EQ(result.code, c.code) << c.first_line;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.first_line);
+  }
+
+  const CommandRun unreadable = run({missing, "--model", test_model("whisper-phrase.bin")});
+  EXPECT_EQ(unreadable.code, 1);
+  EXPECT_TRUE(unreadable.err.starts_with("vorla: kunne ikke lese lydfilen " + missing + ": "))
+      << unreadable.err;
+  EXPECT_EQ(std::count(unreadable.err.begin(), unreadable.err.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,129 @@
+// The speech engine against a bare whisper_full_with_state call on the same crafted model,
+// the same parameters and the same three seconds of audio: the time our wrapper adds (prompt,
+// copy and padding, lock, segment text, joining and filtering) and the peak memory of loading
+// and transcribing, each side measured in a child process of its own.
+//
+// Run with OMP_WAIT_POLICY=passive (the bench target does), or ggml's spinning OpenMP
+// workers make the figures depend on whatever else the machine is doing.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <whisper.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/whisper/whisper_engine.h"
+#include "engine/whisper/whisper_language.h"
+#include "engine/whisper/whisper_params.h"
+
+namespace {
+
+using namespace vorla;
+
+const std::string kModel = std::string(VORLA_TEST_MODELS_DIR) + "/whisper-phrase.bin";
+const std::vector<float> kAudio(3 * 16000, 0.0f);
+
+struct BareWhisper {
+  whisper_context* context = nullptr;
+  whisper_state* state = nullptr;
+
+  BareWhisper()
+      : context(whisper_init_from_file_with_params_no_state(kModel.c_str(),
+                                                            speech_context_params(false))),
+        state(context ? whisper_init_state(context) : nullptr) {}
+  ~BareWhisper() {
+    whisper_free_state(state);
+    whisper_free(context);
+  }
+
+  int transcribe(const std::string& prompt) {
+    const whisper_full_params params = transcription_params(Language::No, prompt, nullptr);
+    return whisper_full_with_state(context, state, params, kAudio.data(),
+                                   static_cast<int>(kAudio.size()));
+  }
+};
+
+void quiet_logs() {
+  whisper_log_set([](ggml_log_level, const char*, void*) {}, nullptr);
+}
+
+// Runs `work` in a child process and reports the child's peak resident set in MiB.
+template <typename Work>
+void report_child_peak_memory(benchmark::State& state, Work work) {
+  for (auto _ : state) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      quiet_logs();
+      const bool worked = work();
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      const long peak_kib = worked ? usage.ru_maxrss : -1;
+      _exit(write(pipe_ends[1], &peak_kib, sizeof peak_kib) == sizeof peak_kib ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    long peak_kib = -1;
+    const bool reported = read(pipe_ends[0], &peak_kib, sizeof peak_kib) == sizeof peak_kib;
+    close(pipe_ends[0]);
+    waitpid(child, nullptr, 0);
+    if (!reported || peak_kib < 0) {
+      state.SkipWithError("the child failed");
+      return;
+    }
+    state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+  }
+}
+
+void BM_PeakMemoryBare(benchmark::State& state) {
+  report_child_peak_memory(state, [] {
+    BareWhisper whisper;
+    return whisper.state != nullptr && whisper.transcribe(initial_prompt(Language::No, {})) == 0;
+  });
+}
+
+void BM_PeakMemoryEngine(benchmark::State& state) {
+  report_child_peak_memory(state, [] {
+    auto engine = load_speech_engine(kModel, std::nullopt, false);
+    return engine && (*engine)->transcribe(kAudio, Language::No, {}).has_value();
+  });
+}
+// First, before the parent has started ggml's OpenMP workers, which do not survive a fork.
+BENCHMARK(BM_PeakMemoryBare)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryEngine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BareWhisperFull(benchmark::State& state) {
+  quiet_logs();
+  BareWhisper whisper;
+  const std::string prompt = initial_prompt(Language::No, {});
+  for (auto _ : state) {
+    if (whisper.transcribe(prompt) != 0)
+      state.SkipWithError("whisper_full_with_state failed");
+    benchmark::DoNotOptimize(whisper_full_get_segment_text_from_state(whisper.state, 0));
+  }
+}
+BENCHMARK(BM_BareWhisperFull)->Unit(benchmark::kMillisecond)->MinTime(10.0);
+
+void BM_WhisperEngineTranscribe(benchmark::State& state) {
+  auto engine = load_speech_engine(kModel, std::nullopt, false);
+  if (!engine) {
+    state.SkipWithError(engine.error().display().c_str());
+    return;
+  }
+  quiet_logs();
+  for (auto _ : state) {
+    auto transcript = (*engine)->transcribe(kAudio, Language::No, {});
+    if (!transcript)
+      state.SkipWithError(transcript.error().display().c_str());
+    benchmark::DoNotOptimize(transcript);
+  }
+}
+BENCHMARK(BM_WhisperEngineTranscribe)->Unit(benchmark::kMillisecond)->MinTime(10.0);
+
+}  // namespace
