@@ -50,6 +50,11 @@ bool ManualClock::wait_for_sleepers(std::size_t count, std::chrono::milliseconds
   return changed_.wait_for(lock, timeout, [&] { return sleepers_ >= count; });
 }
 
+bool ManualClock::wait_until_no_sleepers(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return sleepers_ == 0; });
+}
+
 Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task) {
   return spawn_detached([&clock, delay, task = std::move(task)]() mutable {
     clock.sleep_for(delay);

@@ -54,6 +54,9 @@ class ManualClock final : public Clock {
   // this clock; false on time-out. Lets a test advance only once a timer is armed.
   bool wait_for_sleepers(std::size_t count,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Blocks (in real time, at most `timeout`) until no thread sleeps on this clock; false on
+  // time-out. Lets a test see that every timer it advanced past has fired.
+  bool wait_until_no_sleepers(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
   mutable std::mutex mutex_;

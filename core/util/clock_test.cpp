@@ -33,7 +33,7 @@ TEST(ManualClockTest, TimerFiresOnlyOnceItsDelayHasFullyPassed) {
 
   clock.advance(1ms);
   EXPECT_EQ(fired.recv(), 1);
-  EXPECT_TRUE(clock.wait_for_sleepers(0));
+  EXPECT_TRUE(clock.wait_until_no_sleepers());
 }
 
 TEST(ManualClockTest, WaitForSleepersTimesOutWhenNobodySleeps) {

@@ -6,7 +6,10 @@
 
 namespace vorla {
 
-std::string format_json_double(double value) {
+namespace {
+
+template <typename Float>
+std::string format_json_number(Float value) {
   if (!std::isfinite(value))
     return "null";
 
@@ -58,6 +61,16 @@ std::string format_json_double(double value) {
     out += std::to_string(point - 1);
   }
   return out;
+}
+
+}  // namespace
+
+std::string format_json_double(double value) {
+  return format_json_number(value);
+}
+
+std::string format_json_float(float value) {
+  return format_json_number(value);
 }
 
 }  // namespace vorla

@@ -1,0 +1,16 @@
+#include "app/state/app_state.h"
+
+namespace vorla {
+
+AppState::AppState(AppStateParts parts)
+    : shell(std::move(parts.shell)),
+      audio(std::move(parts.audio)),
+      paths(std::move(parts.paths)),
+      setup_services(std::move(parts.setup_services)),
+      desktop(std::move(parts.desktop)),
+      clock_owner(std::move(parts.clock)),
+      clock(*clock_owner),
+      settings(paths.settings_file),
+      records(paths.history_file, paths.stats_file, clock) {}
+
+}  // namespace vorla

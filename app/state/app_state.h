@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+
+#include "app/state/app_paths.h"
+#include "app/state/locked.h"
+#include "app/state/services.h"
+#include "app/state/shell.h"
+#include "app/state/status.h"
+#include "app/tray/tray_handles.h"
+#include "core/audio/audio_thread.h"
+#include "core/history/dictation_records.h"
+#include "core/pipeline/text_formatter.h"
+#include "core/settings/settings_store.h"
+#include "core/util/clock.h"
+#include "engine/llama/llama_server.h"
+#include "engine/whisper/speech_engine.h"
+#include "platform/hotkey.h"
+
+namespace vorla {
+
+// What the state is built from at start-up.
+struct AppStateParts {
+  std::shared_ptr<Shell> shell;
+  AudioHandle audio;
+  AppPaths paths;
+  std::shared_ptr<SetupServices> setup_services;
+  std::shared_ptr<DesktopServices> desktop;
+  // Shared with the state, so that a timer still waiting on it keeps it alive.
+  std::shared_ptr<Clock> clock = std::shared_ptr<Clock>(&real_clock(), [](Clock*) {});
+};
+
+// The one record every thread shares, by std::shared_ptr. Each field is guarded on its
+// own and only ever copied or swapped under its lock, never held across slow work; no
+// code holds two of these locks at once.
+class AppState {
+ public:
+  explicit AppState(AppStateParts parts);
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // Fixed at start-up.
+  const std::shared_ptr<Shell> shell;
+  const AudioHandle audio;
+  const AppPaths paths;
+  const std::shared_ptr<SetupServices> setup_services;
+  const std::shared_ptr<DesktopServices> desktop;
+  const std::shared_ptr<Clock> clock_owner;
+  Clock& clock;
+
+  SettingsStore settings;    // reader-writer lock inside
+  DictationRecords records;  // history and statistics, a mutex each inside
+
+  Locked<std::shared_ptr<TrayHandles>> tray;
+  Locked<Status> status{vorla::status::Loading{}};
+  Locked<std::optional<std::string>> hotkey_error;
+  Locked<std::shared_ptr<SpeechEngine>, std::shared_mutex> speech_engine;
+  Locked<std::shared_ptr<const TextFormatter>, std::shared_mutex> formatter;
+  Locked<std::optional<LlamaServer>> llama_server;
+  // The running listener's hotkey cell, through which a settings change switches the key.
+  Locked<std::shared_ptr<SharedHotkey>> hotkey_listener;
+
+  std::atomic<bool> setup_running{false};
+  std::atomic<bool> updating{false};
+};
+
+}  // namespace vorla

@@ -1,0 +1,165 @@
+#include "app/state/dictation.h"
+
+#include "app/state/status_control.h"
+#include "core/audio/to_mono_16k.h"
+#include "core/pipeline/format_text.h"
+#include "core/pipeline/rules_formatter.h"
+#include "core/settings/vocabulary.h"
+#include "core/util/log.h"
+#include "core/util/thread.h"
+
+namespace vorla {
+namespace {
+
+constexpr const char* kNoAccessibility =
+    "Vorla trenger tilgang til Tilgjengelighet for hurtigtasten.";
+
+spdlog::logger& state_log() {
+  static const auto log = logger("vorla_lib::state");
+  return *log;
+}
+
+double recording_seconds(const CapturedAudio& recording) {
+  if (recording.sample_rate == 0 || recording.channels == 0)
+    return 0.0;
+  return static_cast<double>(recording.samples.size()) / recording.sample_rate / recording.channels;
+}
+
+std::string permissions_json(std::optional<bool> accessibility) {
+  if (!accessibility)
+    return R"({"accessibility":null})";
+  return *accessibility ? R"({"accessibility":true})" : R"({"accessibility":false})";
+}
+
+// Starts the listener, retrying every 2 s while the keyboard cannot be observed. Empty
+// when the listener cannot be installed at all; the hotkey error then says why.
+std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<AppState>& state) {
+  for (;;) {
+    auto listener = state->desktop->start_listener(state->settings.current().hotkey);
+    if (listener)
+      return std::move(*listener);
+    if (listener.error().kind != HotkeyError::Kind::TapUnavailable) {
+      state->hotkey_error.store("Klarte ikke å installere tastaturlytteren: " +
+                                listener.error().detail);
+      return std::nullopt;
+    }
+    state->hotkey_error.store(kNoAccessibility);
+    state->clock.sleep_for(LISTENER_RETRY_DELAY);
+  }
+}
+
+void play_cue_if_wanted(const std::shared_ptr<AppState>& state, bool start) {
+  if (!state->settings.current().play_sounds)
+    return;
+  if (start) {
+    state->desktop->play_start_cue();
+  } else {
+    state->desktop->play_stop_cue();
+  }
+}
+
+}  // namespace
+
+void hotkey_event_loop(const std::shared_ptr<AppState>& state) {
+  std::optional<HotkeyListener> listener = start_listener_with_retries(state);
+  if (!listener)
+    return;
+  state->hotkey_listener.store(listener->shared_hotkey());
+  state->hotkey_error.store(std::nullopt);
+  state->shell->emit_event("permissions",
+                           permissions_json(state->desktop->accessibility_trusted()));
+
+  while (const std::optional<HotkeyEvent> event = listener->events().recv()) {
+    if (*event == HotkeyEvent::Pressed) {
+      start_recording(state);
+    } else {
+      finish_recording(state);
+    }
+  }
+}
+
+void start_recording(const std::shared_ptr<AppState>& state) {
+  if (!std::holds_alternative<status::Idle>(current_status(*state)))
+    return;
+  if (state->updating.load())
+    return;
+
+  if (auto started = start_capture(state->audio); !started) {
+    set_error(state, "Fikk ikke startet mikrofonen. " + started.error().message());
+    return;
+  }
+  set_status(state, status::Recording{});
+  play_cue_if_wanted(state, /*start=*/true);
+  if (auto pump = spawn_detached([state] { level_pump(state); }); !pump) {
+    state_log().warn("level pump not started: {}", pump.error().display());
+  }
+}
+
+void finish_recording(const std::shared_ptr<AppState>& state) {
+  if (!std::holds_alternative<status::Recording>(current_status(*state)))
+    return;
+
+  CapturedAudio recording = stop_capture(state->audio);
+  play_cue_if_wanted(state, /*start=*/false);
+  // An empty recording (no rate or no channels) has no length either.
+  if (recording_seconds(recording) < MIN_RECORDING_SECONDS) {
+    set_status(state, status::Idle{});
+    return;
+  }
+  auto started =
+      spawn_named_thread("vorla-pipeline", [state, recording = std::move(recording)]() mutable {
+        run_pipeline(state, std::move(recording));
+      });
+  if (!started)
+    set_error(state, "Transkripsjonen feilet. " + started.error().display());
+}
+
+void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recording) {
+  const std::shared_ptr<SpeechEngine> engine = state->speech_engine.get();
+  if (!engine) {
+    set_error(state, "Talemodellen er ikke lastet enda.");
+    return;
+  }
+  const Settings settings = state->settings.current();
+  const std::vector<std::string> terms = vocabulary_terms(settings.vocabulary);
+  const double seconds = recording_seconds(recording);
+
+  set_status(state, status::Transcribing{});
+  const std::vector<float> samples = to_mono_16k(std::move(recording));
+  auto transcript = engine->transcribe(samples, settings.language, terms);
+  if (!transcript) {
+    set_error(state, "Transkripsjonen feilet. " + transcript.error().display());
+    return;
+  }
+  if (transcript->text.empty()) {
+    set_status(state, status::Idle{});
+    return;
+  }
+
+  set_status(state, status::Formatting{});
+  std::shared_ptr<const TextFormatter> formatter = state->formatter.get();
+  if (!formatter)
+    formatter = std::make_shared<const RulesFormatter>();
+  const CleanupResult cleaned =
+      format_text(*formatter, transcript->text, terms, settings.language, state->clock);
+
+  set_status(state, status::Pasting{});
+  const Result<void> delivered =
+      settings.paste_enabled ? state->desktop->paste_text(cleaned.text, settings.restore_clipboard)
+                             : state->desktop->copy_text(cleaned.text);
+  if (!delivered)
+    state_log().warn("paste failed: {}", delivered.error().display());
+
+  state->records.record_dictation(
+      FinishedDictation{.raw = transcript->text,
+                        .formatted = cleaned.text,
+                        .audio_seconds = seconds,
+                        .transcribe_ms = transcript->transcribe_ms,
+                        .format_ms = cleaned.format_ms},
+      [&](RecordChange change) {
+        state->shell->emit_event(change == RecordChange::History ? "history" : "stats", "null");
+      });
+  set_status(state, status::Idle{});
+}
+
+}  // namespace vorla

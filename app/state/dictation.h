@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "app/state/app_state.h"
+#include "core/audio/captured_audio.h"
+
+namespace vorla {
+
+// Recordings shorter than this are dropped without being transcribed.
+inline constexpr double MIN_RECORDING_SECONDS = 0.4;
+// Between attempts to start the hotkey listener while the keyboard cannot be observed.
+inline constexpr std::chrono::seconds LISTENER_RETRY_DELAY{2};
+
+// The body of "vorla-hotkey-events": starts the hotkey listener (retrying while the
+// keyboard cannot be observed) and turns its presses and releases into dictations.
+void hotkey_event_loop(const std::shared_ptr<AppState>& state);
+
+// A press: starts the microphone when the program is idle.
+void start_recording(const std::shared_ptr<AppState>& state);
+
+// A release: stops the microphone and hands a long enough recording to a pipeline thread.
+void finish_recording(const std::shared_ptr<AppState>& state);
+
+// The body of one "vorla-pipeline" thread: transcribe, clean up, paste, record.
+void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recording);
+
+}  // namespace vorla

@@ -1,0 +1,288 @@
+#include "app/state/dictation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/state/apply_settings.h"
+#include "app/state/setup.h"
+#include "app/state/status_control.h"
+#include "app/state/testing/harness.h"
+
+namespace vorla {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using testing::FakeSpeechEngine;
+using testing::Harness;
+using ::testing::IsEmpty;
+
+constexpr const char* kIdle = R"({"kind":"idle"})";
+
+// A harness whose hotkey thread runs and whose engine is loaded and idle.
+struct Dictation : Harness {
+  explicit Dictation(FakeCaptureHost::Setup microphone = one_second_of_speech())
+      : Harness(std::move(microphone)) {
+    engine = std::make_shared<FakeSpeechEngine>(log, "engine 1");
+    state->speech_engine.store(engine);
+    state->status.store(status::Idle{});
+    hotkey_thread = std::thread([state = state] { hotkey_event_loop(state); });
+  }
+  ~Dictation() {
+    desktop->close_listener();
+    hotkey_thread.join();
+  }
+
+  // Holds the key for the microphone's whole script, then lets go.
+  void dictate() {
+    ASSERT_TRUE(desktop->press());
+    ASSERT_TRUE(shell->wait_for(R"(status {"kind":"recording"})", recordings + 1));
+    ++recordings;
+    ASSERT_TRUE(microphone->wait_until_played(static_cast<std::size_t>(recordings)));
+    ASSERT_TRUE(desktop->release());
+  }
+  bool wait_for_idle() {
+    return shell->wait_until(
+        [&](const auto& lines) { return testing::last_status_is(lines, kIdle); });
+  }
+
+  std::shared_ptr<FakeSpeechEngine> engine;
+  std::thread hotkey_thread;
+  int recordings = 0;
+};
+
+std::vector<std::string> events_named(const Harness& h, std::string_view name) {
+  return h.shell->calls_starting_with(std::string(name) + " ");
+}
+
+TEST(DictationTest, AFullDictationIsTranscribedCleanedPastedAndRecorded) {
+  Dictation d;
+  Settings settings;
+  settings.vocabulary = "Oslo, Bergen";
+  ASSERT_TRUE(d.state->settings.save(settings));
+  d.dictate();
+  ASSERT_TRUE(d.wait_for_idle());
+
+  EXPECT_THAT(d.statuses(),
+              ElementsAre(R"({"kind":"recording"})", R"({"kind":"transcribing"})",
+                          R"({"kind":"formatting"})", R"({"kind":"pasting"})", kIdle));
+  EXPECT_THAT(d.log->lines(),
+              ElementsAre("start listener fn_space", "cue start", "cue stop",
+                          "transcribe with engine 1: 16000 samples, no, [Oslo|Bergen]",
+                          "paste \"Hei og hå.\" restore=true"));
+  const auto history = events_named(d, "history");
+  const auto stats = events_named(d, "stats");
+  ASSERT_EQ(history.size(), 1u);
+  ASSERT_EQ(stats.size(), 1u);
+  const auto calls = d.shell->calls();
+  EXPECT_LT(std::ranges::find(calls, history[0]), std::ranges::find(calls, stats[0]))
+      << "history before stats";
+  EXPECT_EQ(d.state->records.history().size(), 1u);
+  EXPECT_EQ(d.state->records.history()[0].formatted, "Hei og hå.");
+  EXPECT_EQ(events_named(d, "permissions"),
+            std::vector<std::string>{R"(permissions {"accessibility":null})"});
+}
+
+TEST(DictationTest, ATooShortPressPlaysBothCuesAndRecordsNothing) {
+  FakeCaptureHost::Setup short_press;
+  short_press.scripts = {{std::vector<float>(48000 * 3 / 10, 0.1f)}};  // 0.3 s
+  Dictation d(short_press);
+  d.dictate();
+  ASSERT_TRUE(d.wait_for_idle());
+  EXPECT_THAT(d.statuses(), ElementsAre(R"({"kind":"recording"})", kIdle));
+  EXPECT_THAT(d.log->lines(), ElementsAre("start listener fn_space", "cue start", "cue stop"));
+  EXPECT_THAT(events_named(d, "history"), IsEmpty());
+}
+
+TEST(DictationTest, PressesOutsideIdleOrDuringAnUpdateDoNothing) {
+  const Status busy[] = {status::Paused{},   status::Loading{},      status::Downloading{0.5f, "x"},
+                         status::Error{"x"}, status::Transcribing{}, status::Pasting{}};
+  for (const auto& status : busy) {
+    Harness h;
+    h.state->status.store(status);
+    start_recording(h.state);
+    EXPECT_THAT(h.statuses(), IsEmpty()) << status_kind(status);
+    EXPECT_THAT(h.log->lines(), IsEmpty()) << "no cue";
+  }
+  Harness h;
+  h.state->status.store(status::Idle{});
+  h.state->updating.store(true);
+  start_recording(h.state);
+  EXPECT_THAT(h.statuses(), IsEmpty());
+}
+
+TEST(DictationTest, AMicrophoneThatDoesNotStartShowsTheAudioError) {
+  FakeCaptureHost::Setup no_microphone;
+  no_microphone.has_device = false;
+  Harness h(no_microphone);
+  h.state->status.store(status::Idle{});
+  start_recording(h.state);
+  EXPECT_THAT(
+      h.statuses(),
+      ElementsAre(
+          R"({"kind":"error","message":"Fikk ikke startet mikrofonen. Fant ingen mikrofon."})"));
+  EXPECT_THAT(h.log->lines(), IsEmpty()) << "no cue";
+}
+
+struct PipelineCase {
+  std::string name;
+  std::function<void(Dictation&)> arrange;
+  std::vector<std::string> statuses_after_transcribing;
+  std::vector<std::string> delivered;  // paste/copy calls
+  std::size_t history_entries;
+};
+
+class PipelineOutcomeTest : public ::testing::TestWithParam<PipelineCase> {};
+
+TEST_P(PipelineOutcomeTest, EndsAsTheCaseSays) {
+  const PipelineCase& c = GetParam();
+  Dictation d;
+  c.arrange(d);
+  d.dictate();
+  ASSERT_TRUE(d.shell->wait_until([&](const auto& lines) {
+    return testing::status_payloads(lines).size() >= 1 + c.statuses_after_transcribing.size();
+  }));
+  const std::vector<std::string> statuses = d.statuses();
+  const std::vector<std::string> after(statuses.begin() + 1, statuses.end());
+  EXPECT_EQ(after, c.statuses_after_transcribing);
+  std::vector<std::string> delivered;
+  for (const auto& line : d.log->lines()) {
+    if (line.starts_with("paste") || line.starts_with("copy"))
+      delivered.push_back(line);
+  }
+  EXPECT_EQ(delivered, c.delivered);
+  EXPECT_EQ(d.state->records.history().size(), c.history_entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, PipelineOutcomeTest,
+    ::testing::Values(
+        PipelineCase{"NoEngine",
+                     [](Dictation& d) { d.state->speech_engine.store(nullptr); },
+                     {R"({"kind":"error","message":"Talemodellen er ikke lastet enda."})"},
+                     {},
+                     0},
+        PipelineCase{
+            "RecognitionFails",
+            [](Dictation& d) {
+              d.engine->answer = std::unexpected(Error("whisper failed", Error("code -7")));
+            },
+            {R"({"kind":"transcribing"})",
+             R"({"kind":"error","message":"Transkripsjonen feilet. whisper failed: code -7"})"},
+            {},
+            0},
+        PipelineCase{"NothingRecognised",
+                     [](Dictation& d) {
+                       d.engine->answer = Transcript{"", 1.0, 50};
+                     },
+                     {R"({"kind":"transcribing"})", kIdle},
+                     {},
+                     0},
+        PipelineCase{"FormatterFailsSoTheRulesClean",
+                     [](Dictation& d) {
+                       d.state->formatter.store(std::make_shared<testing::FakeFormatter>(
+                           std::unexpected(Error("server gone"))));
+                     },
+                     {R"({"kind":"transcribing"})", R"({"kind":"formatting"})",
+                      R"({"kind":"pasting"})", kIdle},
+                     {"paste \"Hei og hå.\" restore=true"},
+                     1},
+        PipelineCase{"LanguageModelAnswerUsed",
+                     [](Dictation& d) {
+                       d.state->formatter.store(
+                           std::make_shared<testing::FakeFormatter>(std::string("«Hei, og hå!»")));
+                     },
+                     {R"({"kind":"transcribing"})", R"({"kind":"formatting"})",
+                      R"({"kind":"pasting"})", kIdle},
+                     {"paste \"Hei, og hå!\" restore=true"},
+                     1},
+        PipelineCase{"PasteFailsButTheDictationIsRecorded",
+                     [](Dictation& d) { d.desktop->paste_error = Error("no X display"); },
+                     {R"({"kind":"transcribing"})", R"({"kind":"formatting"})",
+                      R"({"kind":"pasting"})", kIdle},
+                     {"paste \"Hei og hå.\" restore=true"},
+                     1},
+        PipelineCase{"PastingOffOnlyCopies",
+                     [](Dictation& d) {
+                       Settings settings;
+                       settings.paste_enabled = false;
+                       ASSERT_TRUE(d.state->settings.save(settings));
+                     },
+                     {R"({"kind":"transcribing"})", R"({"kind":"formatting"})",
+                      R"({"kind":"pasting"})", kIdle},
+                     {"copy \"Hei og hå.\""},
+                     1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DictationTest, ADictationKeepsItsEngineWhileSetupReplacesIt) {
+  Dictation d;
+  testing::Gate transcribing;
+  d.engine->hold = &transcribing;
+  d.dictate();
+  ASSERT_TRUE(transcribing.wait_for_arrival());
+  run_setup(d.state);  // loads "engine 1" of the fake services into the slot
+  transcribing.open();
+  ASSERT_TRUE(d.shell->wait_for("stats ", 1));
+  EXPECT_THAT(d.log->lines(), Contains("transcribe with engine 1: 16000 samples, no, []"));
+  EXPECT_NE(d.state->speech_engine.get(), d.engine) << "the slot holds the new engine";
+  EXPECT_EQ(d.state->records.history().size(), 1u) << "the old engine finished the dictation";
+}
+
+TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndEndsOnAnInstallFailure) {
+  Harness h;
+  h.desktop->listener_failures = {HotkeyError::tap_unavailable(), HotkeyError::tap_unavailable()};
+  std::thread loop([&] { hotkey_event_loop(h.state); });
+  auto attempts_reach = [&](std::size_t count) {
+    for (int spin = 0; spin < 100000 && h.log->lines().size() < count; ++spin) {
+      std::this_thread::yield();
+    }
+    return h.clock.wait_for_sleepers(1);
+  };
+  ASSERT_TRUE(attempts_reach(1));
+  EXPECT_EQ(h.state->hotkey_error.get(),
+            "Vorla trenger tilgang til Tilgjengelighet for hurtigtasten.");
+  h.clock.advance(2s);
+  ASSERT_TRUE(attempts_reach(2));
+  h.clock.advance(2s);
+  ASSERT_TRUE(h.shell->wait_for("permissions ", 1));
+  EXPECT_EQ(h.state->hotkey_error.get(), std::nullopt);
+  EXPECT_THAT(h.log->lines(), ElementsAre("start listener fn_space", "start listener fn_space",
+                                          "start listener fn_space"));
+  h.desktop->close_listener();
+  loop.join();
+
+  Harness failing;
+  failing.desktop->listener_failures = {HotkeyError::install("tap thread died")};
+  hotkey_event_loop(failing.state);
+  EXPECT_EQ(failing.state->hotkey_error.get(),
+            "Klarte ikke å installere tastaturlytteren: tap thread died");
+}
+
+TEST(ApplySettingsTest, SwitchesTheListenerAndRerunsSetupOnlyWhenNeeded) {
+  Dictation d;
+  ASSERT_TRUE(d.desktop->press());  // make sure the listener runs
+  ASSERT_TRUE(d.shell->wait_for(R"(status {"kind":"recording"})", 1));
+
+  Settings settings = d.state->settings.current();
+  settings.play_sounds = false;
+  ASSERT_TRUE(apply_settings(d.state, settings));
+  EXPECT_FALSE(d.state->setup_running.load());
+  EXPECT_EQ(d.desktop->listener_hotkey(), Hotkey::FnSpace);
+
+  settings.hotkey = Hotkey::RightOption;
+  ASSERT_TRUE(apply_settings(d.state, settings));
+  EXPECT_EQ(d.desktop->listener_hotkey(), Hotkey::RightOption);
+  EXPECT_FALSE(d.state->setup_running.load());
+
+  // A file that cannot be written changes nothing.
+  std::filesystem::remove(d.state->paths.settings_file);
+  std::filesystem::create_directories(d.state->paths.settings_file / "blocked");
+  settings.model = SpeechModel::Small;
+  EXPECT_FALSE(apply_settings(d.state, settings));
+  EXPECT_EQ(d.state->settings.current().model, SpeechModel::Large);
+  EXPECT_FALSE(d.state->setup_running.load());
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,43 @@
+#include "app/state/real_setup_services.h"
+
+#include "core/models/ensure_models.h"
+#include "core/models/llama_runtime.h"
+#include "engine/whisper/whisper_engine.h"
+
+namespace vorla {
+
+DownloadResult<void> RealSetupServices::ensure_speech_models(
+    const std::filesystem::path& models_folder, SpeechModel model,
+    const DownloadStatusReporter& progress) {
+  return vorla::ensure_speech_models(models_folder, model, progress);
+}
+
+Result<std::shared_ptr<SpeechEngine>> RealSetupServices::load_speech_engine(
+    const std::filesystem::path& model_path, const std::filesystem::path& vad_path, bool use_gpu) {
+  auto engine = vorla::load_speech_engine(model_path.string(), vad_path.string(), use_gpu);
+  if (!engine)
+    return std::unexpected(std::move(engine.error()));
+  return std::shared_ptr<SpeechEngine>(std::move(*engine));
+}
+
+DownloadResult<std::filesystem::path> RealSetupServices::ensure_llama_runtime(
+    const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) {
+  return vorla::ensure_llama_runtime(models_folder, progress);
+}
+
+DownloadResult<void> RealSetupServices::ensure_language_model(
+    const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) {
+  return vorla::ensure_language_model(models_folder, progress);
+}
+
+Result<StartedLlama> RealSetupServices::start_llama_server(const std::filesystem::path& executable,
+                                                           const std::filesystem::path& model_path,
+                                                           bool use_gpu) {
+  return vorla::start_llama_server(executable, model_path, use_gpu);
+}
+
+void RealSetupServices::warm_up(const LlamaClient& client) {
+  vorla::warm_up(client);
+}
+
+}  // namespace vorla

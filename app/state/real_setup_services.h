@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/state/services.h"
+
+namespace vorla {
+
+// Setup work done for real: downloads from the model and release hosts, whisper.cpp,
+// llama-server.
+class RealSetupServices final : public SetupServices {
+ public:
+  DownloadResult<void> ensure_speech_models(const std::filesystem::path& models_folder,
+                                            SpeechModel model,
+                                            const DownloadStatusReporter& progress) override;
+  Result<std::shared_ptr<SpeechEngine>> load_speech_engine(const std::filesystem::path& model_path,
+                                                           const std::filesystem::path& vad_path,
+                                                           bool use_gpu) override;
+  DownloadResult<std::filesystem::path> ensure_llama_runtime(
+      const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) override;
+  DownloadResult<void> ensure_language_model(const std::filesystem::path& models_folder,
+                                             const DownloadStatusReporter& progress) override;
+  Result<StartedLlama> start_llama_server(const std::filesystem::path& executable,
+                                          const std::filesystem::path& model_path,
+                                          bool use_gpu) override;
+  void warm_up(const LlamaClient& client) override;
+};
+
+}  // namespace vorla

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/models/download_error.h"
+#include "core/models/ensure_models.h"
+#include "core/settings/hotkey.h"
+#include "core/settings/speech_model.h"
+#include "core/util/error.h"
+#include "engine/llama/llama_server.h"
+#include "engine/whisper/speech_engine.h"
+#include "platform/hotkey.h"
+
+namespace vorla {
+
+// The slow work of a setup run: fetching, loading and starting models. The program uses
+// the real downloads and engines; tests substitute scripted ones.
+class SetupServices {
+ public:
+  virtual ~SetupServices() = default;
+
+  virtual DownloadResult<void> ensure_speech_models(const std::filesystem::path& models_folder,
+                                                    SpeechModel model,
+                                                    const DownloadStatusReporter& progress) = 0;
+  virtual Result<std::shared_ptr<SpeechEngine>> load_speech_engine(
+      const std::filesystem::path& model_path, const std::filesystem::path& vad_path,
+      bool use_gpu) = 0;
+  virtual DownloadResult<std::filesystem::path> ensure_llama_runtime(
+      const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) = 0;
+  virtual DownloadResult<void> ensure_language_model(const std::filesystem::path& models_folder,
+                                                     const DownloadStatusReporter& progress) = 0;
+  virtual Result<StartedLlama> start_llama_server(const std::filesystem::path& executable,
+                                                  const std::filesystem::path& model_path,
+                                                  bool use_gpu) = 0;
+  virtual void warm_up(const LlamaClient& client) = 0;
+};
+
+// The desktop services a dictation uses: the keyboard, the clipboard, sounds and the
+// accessibility check.
+class DesktopServices {
+ public:
+  virtual ~DesktopServices() = default;
+
+  virtual std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) = 0;
+  virtual Result<void> paste_text(const std::string& text, bool restore_clipboard) = 0;
+  virtual Result<void> copy_text(const std::string& text) = 0;
+  virtual void play_start_cue() = 0;
+  virtual void play_stop_cue() = 0;
+  // Whether the system lets the program observe and synthesise keys; empty where the
+  // platform has no such grant.
+  virtual std::optional<bool> accessibility_trusted() = 0;
+};
+
+}  // namespace vorla

@@ -1,0 +1,86 @@
+#include "app/state/status_control.h"
+
+#include "app/state/overlay_placement.h"
+#include "app/state/status_json.h"
+#include "app/tray/refresh_tray.h"
+#include "core/util/log.h"
+
+namespace vorla {
+namespace {
+
+spdlog::logger& state_log() {
+  static const auto log = logger("vorla_lib::state");
+  return *log;
+}
+
+void show_overlay_placed(Shell& shell) {
+  std::optional<Monitor> monitor = shell.primary_monitor();
+  if (!monitor)
+    monitor = shell.overlay_current_monitor();
+  const std::optional<PhysicalSize> size = shell.overlay_outer_size();
+  if (!size)
+    return;  // no overlay window
+  std::optional<PhysicalPosition> position;
+  if (monitor)
+    position = overlay_position(*monitor, *size);
+  shell.show_overlay(position);
+}
+
+// A timer that cannot get a thread leaves its work undone; the log says so.
+void after(const std::shared_ptr<AppState>& state, Clock::Duration delay,
+           std::move_only_function<void()> task) {
+  if (auto started = run_after(state->clock, delay, std::move(task)); !started) {
+    state_log().warn("timer not started: {}", started.error().display());
+  }
+}
+
+}  // namespace
+
+void set_status(const std::shared_ptr<AppState>& state, Status status) {
+  state->status.store(status);
+  state->shell->emit_event("status", status_to_json(status));
+
+  if (auto tray = state->tray.get())
+    refresh_tray(*tray, status, state->updating.load());
+
+  if (is_dictating(status)) {
+    show_overlay_placed(*state->shell);
+    return;
+  }
+  after(state, OVERLAY_HIDE_DELAY, [state] {
+    if (!is_dictating(current_status(*state)))
+      state->shell->hide_overlay();
+  });
+}
+
+Status current_status(const AppState& state) {
+  return state.status.get();
+}
+
+void set_error(const std::shared_ptr<AppState>& state, const std::string& message) {
+  state_log().warn("{}", message);
+  set_status(state, status::Error{message});
+  after(state, ERROR_DISPLAY_TIME, [state] {
+    const bool showing_error = std::holds_alternative<status::Error>(current_status(*state));
+    if (showing_error && state->speech_engine.get())
+      set_status(state, status::Idle{});
+  });
+}
+
+void set_paused(const std::shared_ptr<AppState>& state, bool paused) {
+  const Status status = current_status(*state);
+  if (paused && std::holds_alternative<status::Idle>(status)) {
+    set_status(state, status::Paused{});
+  } else if (!paused && std::holds_alternative<status::Paused>(status)) {
+    set_status(state, status::Idle{});
+  }
+}
+
+void level_pump(const std::shared_ptr<AppState>& state) {
+  while (std::holds_alternative<status::Recording>(current_status(*state))) {
+    state->shell->emit_event("level", level_to_json(current_level(state->audio)));
+    state->clock.sleep_for(LEVEL_PUMP_INTERVAL);
+  }
+}
+
+}  // namespace vorla

@@ -1,0 +1,118 @@
+#include "app/state/status_control.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/state/testing/harness.h"
+
+namespace vorla {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::Harness;
+
+TEST(SetStatusTest, ShowsThePlacedOverlayDuringADictationAndHidesIt420MsAfter) {
+  Harness h;
+  set_status(h.state, status::Recording{});
+  set_status(h.state, status::Pasting{});
+  set_status(h.state, status::Idle{});
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));
+  h.clock.advance(419ms);
+  h.clock.advance(1ms);
+  ASSERT_TRUE(h.shell->wait_for("overlay hide", 1));
+  EXPECT_THAT(h.shell->calls(),
+              ElementsAre(R"(status {"kind":"recording"})", "overlay show 830,948",
+                          R"(status {"kind":"pasting"})", "overlay show 830,948",
+                          R"(status {"kind":"idle"})", "overlay hide"));
+}
+
+TEST(SetStatusTest, ANewDictationWithin420MsKeepsTheOverlayUp) {
+  Harness h;
+  set_status(h.state, status::Idle{});
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));
+  h.clock.advance(200ms);
+  set_status(h.state, status::Recording{});
+  h.clock.advance(220ms);
+  ASSERT_TRUE(h.clock.wait_until_no_sleepers());
+  EXPECT_TRUE(h.shell->calls_starting_with("overlay hide").empty());
+}
+
+TEST(SetStatusTest, WithoutMonitorInformationTheOverlayIsShownUnmoved) {
+  Harness h;
+  h.shell->monitor.reset();
+  set_status(h.state, status::Transcribing{});
+  EXPECT_EQ(h.shell->calls_starting_with("overlay").back(), "overlay show");
+}
+
+TEST(SetErrorTest, ReturnsToIdleAfterFourSecondsOnlyWithAnEngineLoaded) {
+  Harness h;
+  set_error(h.state, "uten motor");
+  ASSERT_TRUE(h.clock.wait_for_sleepers(2));  // overlay hide and error timer
+  h.clock.advance(1h);
+  ASSERT_TRUE(h.clock.wait_until_no_sleepers());
+  EXPECT_EQ(current_status(*h.state), Status(status::Error{"uten motor"}));
+
+  h.state->speech_engine.store(std::make_shared<testing::FakeSpeechEngine>(h.log, "engine"));
+  set_error(h.state, "første");
+  ASSERT_TRUE(h.clock.wait_for_sleepers(2));
+  h.clock.advance(2s);
+  set_error(h.state, "andre");
+  ASSERT_TRUE(h.clock.wait_for_sleepers(2));
+  // The first error's timer finds an error (the second one) and clears it.
+  h.clock.advance(2s);
+  ASSERT_TRUE(h.shell->wait_until(
+      [](const auto& calls) { return calls.back() == R"(status {"kind":"idle"})"; }));
+  EXPECT_EQ(current_status(*h.state), Status(status::Idle{}));
+}
+
+TEST(SetErrorTest, LeavesADictationThatStartedMeanwhileAlone) {
+  Harness h;
+  h.state->speech_engine.store(std::make_shared<testing::FakeSpeechEngine>(h.log, "engine"));
+  set_error(h.state, "feil");
+  ASSERT_TRUE(h.clock.wait_for_sleepers(2));
+  set_status(h.state, status::Recording{});
+  h.clock.advance(4s);
+  ASSERT_TRUE(h.clock.wait_until_no_sleepers());
+  EXPECT_EQ(current_status(*h.state), Status(status::Recording{}));
+}
+
+TEST(SetPausedTest, PausesOnlyFromIdleAndResumesOnlyFromPaused) {
+  struct Case {
+    Status from;
+    bool paused;
+    Status to;
+  };
+  const Case cases[] = {
+      {status::Idle{}, true, status::Paused{}},
+      {status::Paused{}, false, status::Idle{}},
+      {status::Recording{}, true, status::Recording{}},
+      {status::Loading{}, true, status::Loading{}},
+      {status::Error{"x"}, true, status::Error{"x"}},
+      {status::Idle{}, false, status::Idle{}},
+      {status::Paused{}, true, status::Paused{}},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.state->status.store(c.from);
+    set_paused(h.state, c.paused);
+    EXPECT_EQ(current_status(*h.state), c.to) << status_kind(c.from) << " " << c.paused;
+    EXPECT_EQ(h.statuses().size(), c.from == c.to ? 0u : 1u) << "no event when nothing changes";
+  }
+}
+
+TEST(LevelPumpTest, SendsTheLevelEvery66MsWhileRecordingAndStopsAfter) {
+  Harness h;
+  h.state->status.store(status::Recording{});
+  std::thread pump([&] { level_pump(h.state); });
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));
+  h.clock.advance(66ms);
+  ASSERT_TRUE(h.shell->wait_for("level ", 2));
+  h.state->status.store(status::Transcribing{});
+  h.clock.advance(66ms);
+  pump.join();
+  EXPECT_THAT(h.shell->calls(), ElementsAre("level 0.0", "level 0.0"));
+}
+
+}  // namespace
+}  // namespace vorla
