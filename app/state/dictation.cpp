@@ -48,14 +48,9 @@ std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<
   }
 }
 
-void play_cue_if_wanted(const std::shared_ptr<AppState>& state, bool start) {
-  if (!state->settings.current().play_sounds)
-    return;
-  if (start) {
-    state->desktop->play_start_cue();
-  } else {
-    state->desktop->play_stop_cue();
-  }
+void play_cue_if_wanted(const std::shared_ptr<AppState>& state, Cue cue) {
+  if (state->settings.current().play_sounds)
+    state->desktop->play_cue(cue);
 }
 
 }  // namespace
@@ -89,7 +84,7 @@ void start_recording(const std::shared_ptr<AppState>& state) {
     return;
   }
   set_status(state, status::Recording{});
-  play_cue_if_wanted(state, /*start=*/true);
+  play_cue_if_wanted(state, Cue::Start);
   if (auto pump = spawn_detached([state] { level_pump(state); }); !pump) {
     state_log().warn("level pump not started: {}", pump.error().display());
   }
@@ -100,7 +95,7 @@ void finish_recording(const std::shared_ptr<AppState>& state) {
     return;
 
   CapturedAudio recording = stop_capture(state->audio);
-  play_cue_if_wanted(state, /*start=*/false);
+  play_cue_if_wanted(state, Cue::Stop);
   // An empty recording (no rate or no channels) has no length either.
   if (recording_seconds(recording) < MIN_RECORDING_SECONDS) {
     set_status(state, status::Idle{});

@@ -133,6 +133,10 @@ struct PipelineCase {
   std::size_t history_entries;
 };
 
+void PrintTo(const PipelineCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PipelineOutcomeTest : public ::testing::TestWithParam<PipelineCase> {};
 
 TEST_P(PipelineOutcomeTest, EndsAsTheCaseSays) {

@@ -15,6 +15,7 @@
 #include "engine/llama/llama_server.h"
 #include "engine/whisper/speech_engine.h"
 #include "platform/hotkey.h"
+#include "platform/sound.h"
 
 namespace vorla {
 
@@ -49,8 +50,7 @@ class DesktopServices {
   virtual std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) = 0;
   virtual Result<void> paste_text(const std::string& text, bool restore_clipboard) = 0;
   virtual Result<void> copy_text(const std::string& text) = 0;
-  virtual void play_start_cue() = 0;
-  virtual void play_stop_cue() = 0;
+  virtual void play_cue(Cue cue) = 0;
   // Whether the system lets the program observe and synthesise keys; empty where the
   // platform has no such grant.
   virtual std::optional<bool> accessibility_trusted() = 0;

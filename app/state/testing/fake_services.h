@@ -103,8 +103,7 @@ class FakeDesktop final : public DesktopServices {
   std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) override;
   Result<void> paste_text(const std::string& text, bool restore_clipboard) override;
   Result<void> copy_text(const std::string& text) override;
-  void play_start_cue() override { log_->add("cue start"); }
-  void play_stop_cue() override { log_->add("cue stop"); }
+  void play_cue(Cue cue) override { log_->add(cue == Cue::Start ? "cue start" : "cue stop"); }
   std::optional<bool> accessibility_trusted() override { return std::nullopt; }
 
   // Blocks (real time, at most 10 s) until a listener has been handed out; then sends.

@@ -1,0 +1,37 @@
+#include "app/state/real_desktop_services.h"
+
+#include "platform/paste.h"
+#include "platform/permissions.h"
+
+namespace vorla {
+namespace {
+
+Result<void> as_result(const std::expected<void, PasteError>& outcome) {
+  if (!outcome)
+    return fail(outcome.error().display());
+  return {};
+}
+
+}  // namespace
+
+std::expected<HotkeyListener, HotkeyError> RealDesktopServices::start_listener(Hotkey hotkey) {
+  return vorla::start_listener(hotkey);
+}
+
+Result<void> RealDesktopServices::paste_text(const std::string& text, bool restore_clipboard) {
+  return as_result(vorla::paste_text(text, restore_clipboard));
+}
+
+Result<void> RealDesktopServices::copy_text(const std::string& text) {
+  return as_result(vorla::copy_text(text));
+}
+
+void RealDesktopServices::play_cue(Cue cue) {
+  vorla::play_cue(cue);
+}
+
+std::optional<bool> RealDesktopServices::accessibility_trusted() {
+  return is_accessibility_trusted();
+}
+
+}  // namespace vorla

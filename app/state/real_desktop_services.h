@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/state/services.h"
+
+namespace vorla {
+
+// The system's keyboard, clipboard, sounds and accessibility check.
+class RealDesktopServices final : public DesktopServices {
+ public:
+  std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) override;
+  Result<void> paste_text(const std::string& text, bool restore_clipboard) override;
+  Result<void> copy_text(const std::string& text) override;
+  void play_cue(Cue cue) override;
+  std::optional<bool> accessibility_trusted() override;
+};
+
+}  // namespace vorla
