@@ -19,6 +19,16 @@ using testing::Harness;
 constexpr const char* kLoading = R"({"kind":"loading"})";
 constexpr const char* kIdle = R"({"kind":"idle"})";
 
+// A whole run for the large model and the local language model, every file present.
+const std::vector<std::string> kLargeModelWithLanguageModel = {
+    "ensure speech models large",
+    "load ggml-nb-whisper-large-q5_0.bin ggml-silero-v5.1.2.bin gpu=true",
+    "ensure llama runtime",
+    "ensure language model",
+    "start llama-server Qwen3-4B-Instruct-2507-Q4_K_M.gguf gpu=true",
+    "warm up",
+};
+
 bool process_alive(pid_t pid) {
   return ::kill(pid, 0) == 0;
 }
@@ -64,12 +74,7 @@ TEST(SetupTest, AFirstRunWithTheLocalModelShowsEveryDownload) {
           kLoading, R"({"kind":"downloading","progress":1.0,"file":"llama.cpp"})",
           R"({"kind":"downloading","progress":1.0,"file":"Qwen3-4B-Instruct-2507-Q4_K_M.gguf"})",
           kLoading, kIdle));
-  EXPECT_THAT(
-      h.log->lines(),
-      ElementsAre("ensure speech models large",
-                  "load ggml-nb-whisper-large-q5_0.bin ggml-silero-v5.1.2.bin gpu=true",
-                  "ensure llama runtime", "ensure language model",
-                  "start llama-server Qwen3-4B-Instruct-2507-Q4_K_M.gguf gpu=true", "warm up"));
+  EXPECT_EQ(h.log->lines(), kLargeModelWithLanguageModel);
   ASSERT_TRUE(h.state->formatter.get());
   EXPECT_EQ(h.state->formatter.get()->name(), "lokal språkmodell");
   ASSERT_EQ(h.setup->server_ids.size(), 1u);
@@ -145,12 +150,7 @@ TEST(SetupTest, RequestsDuringARunAreDroppedAndItKeepsTheModelItRead) {
       [&](const auto& lines) { return testing::last_status_is(lines, kIdle); }));
   while (h.state->setup_running.load())
     std::this_thread::yield();
-  EXPECT_THAT(
-      h.log->lines(),
-      ElementsAre("ensure speech models large",
-                  "load ggml-nb-whisper-large-q5_0.bin ggml-silero-v5.1.2.bin gpu=true",
-                  "ensure llama runtime", "ensure language model",
-                  "start llama-server Qwen3-4B-Instruct-2507-Q4_K_M.gguf gpu=true", "warm up"));
+  EXPECT_EQ(h.log->lines(), kLargeModelWithLanguageModel);
 }
 
 }  // namespace
