@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/transcribe_command.h"
+#include "app/shell/run.h"
 #include "app/version.h"
 #include "core/util/log.h"
 #include "engine/whisper/whisper_info.h"
@@ -37,6 +38,5 @@ int main(int argc, char** argv) {
   log->info("{} {} starting", vorla::kProductName, vorla::kVersion);
   log->debug("speech library: {}; {}", vorla::whisper_library_version(),
              vorla::whisper_system_info());
-  log->info("nothing more to run yet; exiting");
-  return 0;
+  return vorla::run(argv[0]);
 }

@@ -1,0 +1,57 @@
+#include "app/shell/bridge.h"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "app/shell/app_origin.h"
+#include "core/util/log.h"
+
+namespace vorla {
+namespace {
+
+const auto& shell_log() {
+  static const auto logger = vorla::logger("vorla_lib::shell");
+  return logger;
+}
+
+QString json_string(const std::string& text) {
+  return QString::fromStdString(
+      nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace
+
+Bridge::Bridge(QString label, CommandHandler handler, std::function<QUrl()> page_url,
+               QObject* parent)
+    : QObject(parent),
+      label_(std::move(label)),
+      handler_(std::move(handler)),
+      page_url_(std::move(page_url)),
+      ui_(*this) {}
+
+void Bridge::call(const QString& id, const QString& name, const QString& args_json) {
+  const QUrl origin = page_url_();
+  if (!is_app_url(origin)) {
+    shell_log()->warn("refused command {} from {}", name.toStdString(),
+                      origin.toString().toStdString());
+    emit reply(id, false, json_string("Kommandoen er avvist."));
+    return;
+  }
+  // The reply may come from another thread; it reaches the page on the UI thread.
+  handler_(name.toStdString(), args_json.toStdString(),
+           [this, ui = ui_, id, name](Result<std::string> result) {
+             const bool ok = result.has_value();
+             QString json =
+                 ok ? QString::fromStdString(*result) : json_string(result.error().display());
+             ui.post([this, id, name, ok, json = std::move(json)] {
+               shell_log()->debug("answered {} ({})", name.toStdString(), ok ? "ok" : "error");
+               emit reply(id, ok, json);
+             });
+           });
+}
+
+void Bridge::send_event(const QString& name, const QString& payload_json) {
+  emit event(name, payload_json);
+}
+
+}  // namespace vorla

@@ -1,0 +1,155 @@
+#include "app/shell/qt_shell.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/shell/bridge.h"
+#include "app/shell/main_window.h"
+#include "app/shell/overlay_window.h"
+#include "app/shell/screens.h"
+#include "core/util/log.h"
+
+namespace vorla {
+namespace {
+
+const auto& shell_log() {
+  static const auto logger = vorla::logger("vorla_lib::shell");
+  return logger;
+}
+
+// The screen whose physical area holds `position`, else the primary screen.
+std::optional<Monitor> monitor_at(PhysicalPosition position) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const Monitor monitor = monitor_of(*screen);
+    if (position.x >= monitor.x && position.y >= monitor.y &&
+        position.x < monitor.x + static_cast<std::int64_t>(monitor.width) &&
+        position.y < monitor.y + static_cast<std::int64_t>(monitor.height)) {
+      return monitor;
+    }
+  }
+  if (const QScreen* primary = QGuiApplication::primaryScreen())
+    return monitor_of(*primary);
+  return std::nullopt;
+}
+
+}  // namespace
+
+QtShell::QtShell(MainWindow& main, OverlayWindow& overlay, std::vector<Bridge*> bridges)
+    : main_(&main), overlay_(&overlay), bridges_(bridges.begin(), bridges.end()), ui_(main) {
+  refresh_screens();
+  watch_screens();
+}
+
+void QtShell::watch_screens() {
+  auto* app = qGuiApp;
+  const auto refresh = [this] { refresh_screens(); };
+  const auto watch = [this, refresh](QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, main_, refresh);
+    QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, main_, refresh);
+    QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, main_, refresh);
+  };
+  for (QScreen* screen : QGuiApplication::screens())
+    watch(screen);
+  QObject::connect(app, &QGuiApplication::screenAdded, main_, [refresh, watch](QScreen* screen) {
+    watch(screen);
+    refresh();
+  });
+  QObject::connect(app, &QGuiApplication::screenRemoved, main_, refresh);
+  QObject::connect(app, &QGuiApplication::primaryScreenChanged, main_, refresh);
+}
+
+void QtShell::refresh_screens() {
+  Screens now;
+  if (const QScreen* primary = QGuiApplication::primaryScreen())
+    now.primary = monitor_of(*primary);
+  if (overlay_) {
+    if (const QScreen* screen = overlay_->screen()) {
+      now.overlay_monitor = monitor_of(*screen);
+      const QSize size = overlay_->frameGeometry().size();
+      const double scale = screen->devicePixelRatio();
+      now.overlay_size = PhysicalSize{
+          .width = static_cast<std::uint32_t>(std::lround(size.width() * scale)),
+          .height = static_cast<std::uint32_t>(std::lround(size.height() * scale)),
+      };
+    }
+  }
+  std::lock_guard lock(screens_mutex_);
+  screens_ = std::move(now);
+}
+
+QtShell::Screens QtShell::screens() const {
+  std::lock_guard lock(screens_mutex_);
+  return screens_;
+}
+
+void QtShell::emit_event(std::string_view name, std::string payload_json) {
+  ui_.post([this, name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+            payload = QString::fromStdString(payload_json)] {
+    for (const auto& bridge : bridges_) {
+      if (bridge)
+        bridge->send_event(name, payload);
+    }
+  });
+}
+
+std::optional<Monitor> QtShell::primary_monitor() const {
+  return screens().primary;
+}
+
+std::optional<Monitor> QtShell::overlay_current_monitor() const {
+  return screens().overlay_monitor;
+}
+
+std::optional<PhysicalSize> QtShell::overlay_outer_size() const {
+  return screens().overlay_size;
+}
+
+void QtShell::show_overlay(std::optional<PhysicalPosition> position) {
+  ui_.post([this, position] {
+    if (!overlay_)
+      return;
+    if (position) {
+      if (const auto monitor = monitor_at(*position))
+        overlay_->move(logical_position(*position, *monitor));
+    }
+    overlay_->show_passively();
+    refresh_screens();
+  });
+}
+
+void QtShell::hide_overlay() {
+  ui_.post([this] {
+    if (overlay_)
+      overlay_->hide();
+  });
+}
+
+void QtShell::show_main_window() {
+  ui_.post([this] {
+    if (main_)
+      main_->bring_forward();
+  });
+}
+
+void QtShell::exit(int code) {
+  shell_log()->info("exiting with code {}", code);
+  if (!ui_.post([code] { QCoreApplication::exit(code); }))
+    std::exit(code);
+}
+
+void QtShell::restart() {
+  ui_.post([] {
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!QProcess::startDetached(program, {})) {
+      shell_log()->error("could not start {} again", program.toStdString());
+      return;
+    }
+    QCoreApplication::exit(0);
+  });
+}
+
+}  // namespace vorla

@@ -1,0 +1,42 @@
+#include "app/state/data_folder.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "app/version.h"
+
+namespace vorla {
+
+std::optional<std::string> process_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr)
+    return std::nullopt;
+  return std::string(value);
+}
+
+Result<std::filesystem::path> data_folder_location(const EnvLookup& env) {
+  if (auto dir = env("VORLA_DATA_DIR"); dir && !dir->empty())
+    return std::filesystem::path(*dir);
+  // A relative XDG_DATA_HOME is invalid and must be ignored.
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute())
+    return std::filesystem::path(*xdg) / kBundleIdentifier;
+  auto home = env("HOME");
+  if (!home || home->empty())
+    return fail("could not find the home folder: HOME is not set");
+  return std::filesystem::path(*home) / ".local" / "share" / kBundleIdentifier;
+}
+
+Result<std::filesystem::path> create_data_folder(const EnvLookup& env) {
+  auto folder = data_folder_location(env);
+  if (!folder)
+    return std::unexpected(folder.error());
+  std::error_code error;
+  std::filesystem::create_directories(*folder, error);
+  if (error) {
+    return fail("could not create the application data folder " + folder->string(),
+                Error(error.message()));
+  }
+  return *folder;
+}
+
+}  // namespace vorla

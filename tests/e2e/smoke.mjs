@@ -1,0 +1,148 @@
+// End-to-end smoke test: the real vorla under Xvfb and icewm, driven through its own web
+// views over the DevTools protocol and through its tray with xdotool.
+// usage: node smoke.mjs <path to vorla> <artefacts folder>
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {chromium} from 'playwright-core';
+
+import {Desktop, waitFor} from './harness.mjs';
+
+const [vorla, artefacts] = process.argv.slice(2);
+if (!vorla || !artefacts)
+  throw new Error('usage: node smoke.mjs <vorla> <artefacts folder>');
+if (!existsSync(vorla))
+  throw new Error(`no vorla at ${vorla}`);
+
+let passed = 0;
+async function check(name, body) {
+  await body();
+  passed += 1;
+  console.log(`ok - ${name}`);
+}
+
+// The two pages, by the window label their bridge reports.
+async function pagesByLabel(browser) {
+  return waitFor(async () => {
+    const pages = browser.contexts().flatMap((context) => context.pages());
+    const labels = await Promise.all(
+        pages.map((page) => page.evaluate(() => window.vorla?.label).catch(() => undefined)));
+    const byLabel = Object.fromEntries(labels.map((label, i) => [label, pages[i]]));
+    return byLabel.main && byLabel.overlay ? byLabel : undefined;
+  }, 'both pages to connect to the bridge');
+}
+
+function invoke(page, name, args = {}) {
+  return page.evaluate(
+      ([name, args]) => window.vorla.invoke(name, args)
+                            .then((value) => ({ok: true, value}), (error) => ({ok: false, error})),
+      [name, args]);
+}
+
+const desktop = await Desktop.start({vorla, artefacts});
+let browser;
+try {
+  await check('the main window opens on first start', async () => {
+    await waitFor(() => desktop.mainWindow(), 'the main window', 30000);
+    assert.ok(existsSync(desktop.dataDir), 'the data folder is created');
+    assert.deepEqual(
+        readdirSync(desktop.dataDir).filter((f) => f.endsWith('.json')), [],
+        'no data file is written at start');
+  });
+
+  browser = await waitFor(
+      () => chromium.connectOverCDP(`http://127.0.0.1:${desktop.debugPort}`, {noDefaults: true}),
+      'the DevTools endpoint');
+  const pages = await pagesByLabel(browser);
+
+  await check('a bridge call is answered', async () => {
+    const reply = await invoke(pages.main, 'get_platform');
+    assert.equal(
+        typeof (reply.ok ? reply.value : reply.error), reply.ok ? 'object' : 'string',
+        JSON.stringify(reply));
+  });
+
+  await check('the screen is captured with the main window open', async () => {
+    // Plain evaluation: Playwright's locators need a newer Chromium than Qt's engine has.
+    await waitFor(
+        () => pages.main.evaluate(() => !document.getElementById('main').hidden),
+        'the main page to show its content');
+    const file = await desktop.screenshot('main-window.png');
+    assert.ok(existsSync(file));
+  });
+
+  await check('closing the main window hides it and the program goes on', async () => {
+    const main = await desktop.mainWindow();
+    await desktop.x('xdotool', 'windowactivate', '--sync', main.id);
+    await desktop.x('xdotool', 'key', '--clearmodifiers', 'alt+F4');
+    await waitFor(async () => !(await desktop.mainWindow()), 'the main window to hide', 10000);
+    assert.equal(desktop.vorla.exitCode, null, 'vorla still runs');
+  });
+
+  await check('the tray\'s settings item shows the main window again, focused', async () => {
+    await desktop.chooseTrayItemFromBottom(2);
+    const main = await waitFor(() => desktop.mainWindow(), 'the main window to come back', 10000);
+    await waitFor(
+        async () => (await desktop.x('xdotool', 'getactivewindow')).trim() === main.id,
+        'the main window to have the focus', 10000);
+  });
+
+  await check('the tray\'s quit item ends the program with exit code 0', async () => {
+    await browser.close().catch(() => {});
+    browser = undefined;
+    await desktop.chooseTrayItemFromBottom(1);
+    const exit = await Promise.race([
+      desktop.exited,
+      new Promise((_, reject) => setTimeout(() => reject(new Error('vorla did not end')), 20000)),
+    ]);
+    assert.deepEqual(exit, {code: 0, signal: null});
+  });
+} finally {
+  await browser?.close().catch(() => {});
+  desktop.stop();
+}
+
+await check('with onboarded true only the tray icon appears', async () => {
+  const onboarded = await Desktop.start(
+      {vorla, artefacts, settings: {onboarded: true}, logName: 'vorla-onboarded.log'});
+  let browser;
+  try {
+    await waitFor(() => onboarded.trayIcon(), 'the tray icon');
+    browser = await waitFor(
+        () =>
+            chromium.connectOverCDP(`http://127.0.0.1:${onboarded.debugPort}`, {noDefaults: true}),
+        'the DevTools endpoint');
+    // Once both pages talk to the bridge, start-up is long over: a main window it was going
+    // to show would be on screen by now.
+    await pagesByLabel(browser);
+    assert.equal(await onboarded.mainWindow(), undefined);
+  } finally {
+    await browser?.close().catch(() => {});
+    onboarded.stop();
+  }
+});
+
+await check('a data folder that cannot be created ends the start with the build error', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'vorla-e2e-'));
+  try {
+    writeFileSync(join(root, 'file'), 'not a folder');
+    const result = spawnSync(vorla, [], {
+      env: {
+        ...process.env,
+        QT_QPA_PLATFORM: 'offscreen',
+        VORLA_DATA_DIR: join(root, 'file', 'data')
+      },
+      encoding: 'utf8',
+      timeout: 30000,
+    });
+    assert.equal(result.status, 1, result.stderr);
+    assert.match(
+        result.stderr,
+        /error while building Vorla: could not create the application data folder .*: Not a directory/);
+  } finally {
+    rmSync(root, {recursive: true, force: true});
+  }
+});
+console.log(`${passed} passed, 0 failed`);
