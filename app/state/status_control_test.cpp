@@ -45,14 +45,17 @@ TEST(SetStatusTest, WithoutMonitorInformationTheOverlayIsShownUnmoved) {
   EXPECT_EQ(h.shell->calls_starting_with("overlay").back(), "overlay show");
 }
 
-TEST(SetErrorTest, ReturnsToIdleAfterFourSecondsOnlyWithAnEngineLoaded) {
+TEST(SetErrorTest, StaysWithoutAnEngine) {
   Harness h;
   set_error(h.state, "uten motor");
   ASSERT_TRUE(h.clock.wait_for_sleepers(2));  // overlay hide and error timer
   h.clock.advance(1h);
   ASSERT_TRUE(h.clock.wait_until_no_sleepers());
   EXPECT_EQ(current_status(*h.state), Status(status::Error{"uten motor"}));
+}
 
+TEST(SetErrorTest, TwoErrorsTwoSecondsApartEndTwoSecondsAfterTheSecond) {
+  Harness h;
   h.state->speech_engine.store(std::make_shared<testing::FakeSpeechEngine>(h.log, "engine"));
   set_error(h.state, "første");
   ASSERT_TRUE(h.clock.wait_for_sleepers(2));
@@ -61,8 +64,10 @@ TEST(SetErrorTest, ReturnsToIdleAfterFourSecondsOnlyWithAnEngineLoaded) {
   ASSERT_TRUE(h.clock.wait_for_sleepers(2));
   // The first error's timer finds an error (the second one) and clears it.
   h.clock.advance(2s);
-  ASSERT_TRUE(h.shell->wait_until(
-      [](const auto& calls) { return calls.back() == R"(status {"kind":"idle"})"; }));
+  // Overlay hides may follow the status, so look at the latest status, not the latest call.
+  ASSERT_TRUE(h.shell->wait_until([](const auto& calls) {
+    return testing::last_status_is(calls, R"({"kind":"idle"})");
+  })) << ::testing::PrintToString(h.shell->calls());
   EXPECT_EQ(current_status(*h.state), Status(status::Idle{}));
 }
 
