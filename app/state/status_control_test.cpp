@@ -113,6 +113,7 @@ TEST(LevelPumpTest, SendsTheLevelEvery66MsWhileRecordingAndStopsAfter) {
   ASSERT_TRUE(h.clock.wait_for_sleepers(1));
   h.clock.advance(66ms);
   ASSERT_TRUE(h.shell->wait_for("level ", 2));
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));  // asleep again after the second level
   h.state->status.store(status::Transcribing{});
   h.clock.advance(66ms);
   pump.join();
