@@ -14,7 +14,7 @@ build: configure
 	cmake --build $(BUILD_DIR)
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 2
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 2 --timeout 900
 
 run: build
 	$(BUILD_DIR)/app/vorla
