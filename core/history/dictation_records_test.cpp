@@ -9,6 +9,7 @@
 #include "core/stats/stats_file.h"
 #include "core/util/testing/log_capture.h"
 #include "core/util/testing/scratch_folder.h"
+#include "core/util/testing/time_zone.h"
 
 namespace vorla {
 namespace {
@@ -20,19 +21,7 @@ using testing::ScratchFolder;
 
 class DictationRecordsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = ::getenv("TZ"))
-      saved_tz_ = tz;
-    ::setenv("TZ", "Europe/Oslo", 1);
-    ::tzset();
-  }
-  void TearDown() override {
-    if (saved_tz_)
-      ::setenv("TZ", saved_tz_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
+  testing::ScopedTimeZone time_zone_{"Europe/Oslo"};
 
   fs::path history_path() const { return folder_ / "history.json"; }
   fs::path stats_path() const { return folder_ / "stats.json"; }
@@ -40,9 +29,6 @@ class DictationRecordsTest : public ::testing::Test {
   ScratchFolder folder_;
   // 23:40:05.25 UTC on 14 December: already the 15th in Oslo.
   ManualClock clock_{sys_days(2026y / December / 14) + 23h + 40min + 5s + 250ms};
-
- private:
-  std::optional<std::string> saved_tz_;
 };
 
 const FinishedDictation kDictation{

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "core/util/testing/time_zone.h"
+
 namespace vorla {
 namespace {
 
@@ -93,24 +95,10 @@ TEST(DateTimeTest, RefusesWhatIsNotAnRfc3339DateTime) {
 
 class LocalDayKeyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = ::getenv("TZ");
-    saved_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-  }
-  void TearDown() override {
-    if (saved_tz_)
-      ::setenv("TZ", saved_tz_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-  static void use_time_zone(const char* zone) {
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
+  void use_time_zone(const char* zone) { time_zone_.use(zone); }
 
  private:
-  std::optional<std::string> saved_tz_;
+  testing::ScopedTimeZone time_zone_{"UTC"};
 };
 
 TEST_F(LocalDayKeyTest, IsTheLocalCalendarDate) {
