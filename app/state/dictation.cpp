@@ -1,11 +1,11 @@
 #include "app/state/dictation.h"
 
+#include "app/state/state_log.h"
 #include "app/state/status_control.h"
 #include "core/audio/to_mono_16k.h"
 #include "core/pipeline/format_text.h"
 #include "core/pipeline/rules_formatter.h"
 #include "core/settings/vocabulary.h"
-#include "core/util/log.h"
 #include "core/util/thread.h"
 
 namespace vorla {
@@ -13,11 +13,6 @@ namespace {
 
 constexpr const char* kNoAccessibility =
     "Vorla trenger tilgang til Tilgjengelighet for hurtigtasten.";
-
-spdlog::logger& state_log() {
-  static const auto log = logger("vorla_lib::state");
-  return *log;
-}
 
 double recording_seconds(const CapturedAudio& recording) {
   if (recording.sample_rate == 0 || recording.channels == 0)

@@ -1,17 +1,12 @@
 #include "app/state/setup.h"
 
+#include "app/state/state_log.h"
 #include "app/state/status_control.h"
 #include "core/models/model_file.h"
-#include "core/util/log.h"
 #include "core/util/thread.h"
 
 namespace vorla {
 namespace {
-
-spdlog::logger& state_log() {
-  static const auto log = logger("vorla_lib::state");
-  return *log;
-}
 
 DownloadStatusReporter downloading_status(const std::shared_ptr<AppState>& state) {
   return [state](std::string_view file, float progress) {

@@ -1,17 +1,12 @@
 #include "app/state/status_control.h"
 
 #include "app/state/overlay_placement.h"
+#include "app/state/state_log.h"
 #include "app/state/status_json.h"
 #include "app/tray/refresh_tray.h"
-#include "core/util/log.h"
 
 namespace vorla {
 namespace {
-
-spdlog::logger& state_log() {
-  static const auto log = logger("vorla_lib::state");
-  return *log;
-}
 
 void show_overlay_placed(Shell& shell) {
   std::optional<Monitor> monitor = shell.primary_monitor();
