@@ -38,13 +38,6 @@ class Locked {
     return value;
   }
 
-  // Runs `f` on the value under the lock; for short work only.
-  template <typename F>
-  decltype(auto) with(F&& f) {
-    std::lock_guard lock(mutex_);
-    return std::forward<F>(f)(value_);
-  }
-
  private:
   mutable Mutex mutex_;
   T value_{};
