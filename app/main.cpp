@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     setenv("SPDLOG_LEVEL", "off", 0);
     vorla::configure_logging_from_environment();
     const std::vector<std::string_view> args(argv + 2, argv + argc);
-    return vorla::run_transcribe_command(args, std::cout, std::cerr);
+    return vorla::run_transcribe_command(args, std::cout, std::cerr, vorla::process_env);
   }
   vorla::configure_logging_from_environment();
 

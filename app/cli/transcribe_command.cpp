@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/cli/installed_models.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
 #include "core/pipeline/format_text.h"
@@ -63,8 +64,18 @@ Result<TranscribeOptions> parse_transcribe_options(std::span<const std::string_v
   }
   if (!have_file)
     return fail("lydfil mangler");
-  if (!options.model)
-    return fail("--model mangler");
+  return options;
+}
+
+Result<TranscribeOptions> with_installed_models(TranscribeOptions options, const EnvLookup& env) {
+  if (options.model)
+    return options;
+  auto installed = installed_models(env);
+  if (!installed)
+    return std::unexpected(std::move(installed.error()));
+  options.model = installed->speech;
+  if (!options.vad_model)
+    options.vad_model = installed->voice_activity;
   return options;
 }
 
@@ -76,7 +87,7 @@ Result<std::string> transcribe_file(const TranscribeOptions& options) {
   std::optional<std::string> vad;
   if (options.vad_model)
     vad = options.vad_model->string();
-  auto engine = load_speech_engine(options.model->string(), std::move(vad), true);
+  auto engine = load_speech_engine(options.model.value().string(), std::move(vad), true);
   if (!engine)
     return fail("Kunne ikke laste talemodellen. " + engine.error().display());
 
@@ -88,13 +99,18 @@ Result<std::string> transcribe_file(const TranscribeOptions& options) {
 }
 
 int run_transcribe_command(std::span<const std::string_view> args, std::ostream& out,
-                           std::ostream& err) {
+                           std::ostream& err, const EnvLookup& env) {
   auto options = parse_transcribe_options(args);
   if (!options) {
     err << "vorla: " << options.error().display() << "\n" << kUsage << "\n";
     return 2;
   }
-  auto text = transcribe_file(*options);
+  auto complete = with_installed_models(std::move(*options), env);
+  if (!complete) {
+    err << "vorla: " << complete.error().display() << "\n";
+    return 1;
+  }
+  auto text = transcribe_file(*complete);
   if (!text) {
     err << "vorla: " << text.error().display() << "\n";
     return 1;

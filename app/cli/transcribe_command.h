@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/state/data_folder.h"
 #include "core/settings/language.h"
 #include "core/util/error.h"
 
@@ -18,7 +19,7 @@ namespace vorla {
 struct TranscribeOptions {
   std::filesystem::path audio_file;
   Language language = Language::No;
-  std::optional<std::filesystem::path> model;
+  std::optional<std::filesystem::path> model;  // by default the one the settings choose
   std::optional<std::filesystem::path> vad_model;
   std::string vocabulary;  // as typed, terms separated by commas or line feeds
 };
@@ -26,12 +27,16 @@ struct TranscribeOptions {
 // The options after the word "transcribe".
 Result<TranscribeOptions> parse_transcribe_options(std::span<const std::string_view> args);
 
-// The cleaned text of the file.
+// Fills in the models the program has fetched for the settings (found through `env`) when
+// no model was given; a given model is used with the voice-activity model given, if any.
+Result<TranscribeOptions> with_installed_models(TranscribeOptions options, const EnvLookup& env);
+
+// The cleaned text of the file. `options.model` must be set.
 Result<std::string> transcribe_file(const TranscribeOptions& options);
 
 // Runs the command: the text and a line feed on `out`, or one line on `err` and a non-zero
 // exit code (2 for a usage mistake, 1 for a failure).
 int run_transcribe_command(std::span<const std::string_view> args, std::ostream& out,
-                           std::ostream& err);
+                           std::ostream& err, const EnvLookup& env);
 
 }  // namespace vorla

@@ -46,11 +46,21 @@ struct CommandRun {
   std::string err;
 };
 
+// A data folder of the desktop program's, empty until a test puts files in it.
+fs::path data_folder() {
+  return fs::path(::testing::TempDir()) / "vorla-data";
+}
+
 CommandRun run(std::vector<std::string> args) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out;
   std::ostringstream err;
-  const int code = run_transcribe_command(views, out, err);
+  const EnvLookup env = [](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "VORLA_DATA_DIR")
+      return data_folder().string();
+    return std::nullopt;
+  };
+  const int code = run_transcribe_command(views, out, err, env);
   return {code, out.str(), err.str()};
 }
 
@@ -89,6 +99,28 @@ TEST(TranscribeCommandTest, VoiceActivityModelCanSilenceEverything) {
   EXPECT_EQ(result.out, "\n");
 }
 
+TEST(TranscribeCommandTest, WithoutAModelUsesTheOneTheSettingsChoose) {
+  fs::remove_all(data_folder());
+  const fs::path models = data_folder() / "models";
+  fs::create_directories(models);
+  std::ofstream(data_folder() / "settings.json") << R"({"model": "small"})";
+  fs::copy_file(test_model("whisper-phrase.bin"), models / "ggml-nb-whisper-small-q5_0.bin",
+                fs::copy_options::overwrite_existing);
+  const std::string recording =
+      write_recording("installed.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string();
+
+  const CommandRun transcribed = run({recording});
+  EXPECT_EQ(transcribed.code, 0) << transcribed.err;
+  EXPECT_EQ(transcribed.out, std::string(test_models::kPhrase) + "\n");
+
+  // The voice-activity model beside it is used too: this one hears no speech.
+  fs::copy_file(test_model("vad-never-speech.bin"), models / "ggml-silero-v5.1.2.bin");
+  const CommandRun silenced = run({recording});
+  EXPECT_EQ(silenced.code, 0) << silenced.err;
+  EXPECT_EQ(silenced.out, "\n");
+  fs::remove_all(data_folder());
+}
+
 TEST(TranscribeCommandTest, FailuresAreOneLineAndNonZero) {
   const std::string recording =
       write_recording("errors.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string();
@@ -103,7 +135,10 @@ TEST(TranscribeCommandTest, FailuresAreOneLineAndNonZero) {
   };
   const Case cases[] = {
       {{}, 2, "vorla: lydfil mangler"},
-      {{recording}, 2, "vorla: --model mangler"},
+      {{recording},
+       1,
+       "vorla: talemodellen " + (data_folder() / "models/ggml-nb-whisper-large-q5_0.bin").string() +
+           " finnes ikke. Start Vorla så den lastes ned, eller oppgi --model STI"},
       {{recording, "--language", "sv", "--model", not_a_model}, 2, "vorla: ukjent språk sv"},
       {{recording, "--model"}, 2, "vorla: --model mangler en verdi"},
       {{recording, "--speed", "2"}, 2, "vorla: ukjent valg --speed"},
