@@ -1,5 +1,6 @@
 #include "app/state/dictation.h"
 
+#include "app/state/permissions_json.h"
 #include "app/state/state_log.h"
 #include "app/state/status_control.h"
 #include "core/audio/to_mono_16k.h"
@@ -18,12 +19,6 @@ double recording_seconds(const CapturedAudio& recording) {
   if (recording.sample_rate == 0 || recording.channels == 0)
     return 0.0;
   return static_cast<double>(recording.samples.size()) / recording.sample_rate / recording.channels;
-}
-
-std::string permissions_json(std::optional<bool> accessibility) {
-  if (!accessibility)
-    return R"({"accessibility":null})";
-  return *accessibility ? R"({"accessibility":true})" : R"({"accessibility":false})";
 }
 
 // Starts the listener, retrying every 2 s while the keyboard cannot be observed. Empty
@@ -57,7 +52,7 @@ void hotkey_event_loop(const std::shared_ptr<AppState>& state) {
   state->hotkey_listener.store(listener->shared_hotkey());
   state->hotkey_error.store(std::nullopt);
   state->shell->emit_event("permissions",
-                           permissions_json(state->desktop->accessibility_trusted()));
+                           permissions_to_json(state->desktop->accessibility_trusted()));
 
   while (const std::optional<HotkeyEvent> event = listener->events().recv()) {
     if (*event == HotkeyEvent::Pressed) {

@@ -34,4 +34,16 @@ std::optional<bool> RealDesktopServices::accessibility_trusted() {
   return is_accessibility_trusted();
 }
 
+void RealDesktopServices::request_accessibility() {
+  vorla::request_accessibility();
+}
+
+void RealDesktopServices::open_privacy_pane(PrivacyPane pane) {
+  vorla::open_privacy_pane(pane);
+}
+
+void RealDesktopServices::test_paste(bool restore_clipboard) {
+  vorla::test_paste(restore_clipboard);
+}
+
 }  // namespace vorla

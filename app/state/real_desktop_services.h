@@ -4,7 +4,7 @@
 
 namespace vorla {
 
-// The system's keyboard, clipboard, sounds and accessibility check.
+// The system's keyboard, clipboard, sounds and permissions.
 class RealDesktopServices final : public DesktopServices {
  public:
   std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) override;
@@ -12,6 +12,9 @@ class RealDesktopServices final : public DesktopServices {
   Result<void> copy_text(const std::string& text) override;
   void play_cue(Cue cue) override;
   std::optional<bool> accessibility_trusted() override;
+  void request_accessibility() override;
+  void open_privacy_pane(PrivacyPane pane) override;
+  void test_paste(bool restore_clipboard) override;
 };
 
 }  // namespace vorla

@@ -15,6 +15,7 @@
 #include "engine/llama/llama_server.h"
 #include "engine/whisper/speech_engine.h"
 #include "platform/hotkey.h"
+#include "platform/permissions.h"
 #include "platform/sound.h"
 
 namespace vorla {
@@ -41,8 +42,8 @@ class SetupServices {
   virtual void warm_up(const LlamaClient& client) = 0;
 };
 
-// The desktop services a dictation uses: the keyboard, the clipboard, sounds and the
-// accessibility check.
+// The desktop services a dictation and the window use: the keyboard, the clipboard, sounds
+// and the system's permissions.
 class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
@@ -54,6 +55,10 @@ class DesktopServices {
   // Whether the system lets the program observe and synthesise keys; empty where the
   // platform has no such grant.
   virtual std::optional<bool> accessibility_trusted() = 0;
+  virtual void request_accessibility() = 0;
+  virtual void open_privacy_pane(PrivacyPane pane) = 0;
+  // Pastes a fixed text a few seconds from now, on a thread of its own; returns at once.
+  virtual void test_paste(bool restore_clipboard) = 0;
 };
 
 }  // namespace vorla

@@ -49,28 +49,31 @@ class StrictnessCheck {
   std::vector<std::unordered_set<std::string>> open_objects_;
 };
 
-// Writes the pretty layout into one string. Strings, keys and integers go through the JSON
-// library's own serializer, which escapes them straight into the output.
-class PrettyWriter {
+// Writes the pretty or the compact layout into one string. Strings, keys and integers go
+// through the JSON library's own serializer, which escapes them straight into the output.
+class JsonWriter {
  public:
-  explicit PrettyWriter(std::string& out)
+  enum class Layout { Pretty, Compact };
+
+  JsonWriter(std::string& out, Layout layout)
       : out_(out),
+        layout_(layout),
         scalars_(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
                  ordered_json::error_handler_t::replace) {}
 
   void write(const ordered_json& value, int depth) {
     if (value.is_object() && !value.empty()) {
-      out_ += "{\n";
+      out_ += '{';
       bool first = true;
       for (const auto& [key, member] : value.items()) {
         open_line(first, depth + 1);
         scalars_.dump(ordered_json(key), false, false, 0);
-        out_ += ": ";
+        out_ += layout_ == Layout::Pretty ? ": " : ":";
         write(member, depth + 1);
       }
       close(depth, '}');
     } else if (value.is_array() && !value.empty()) {
-      out_ += "[\n";
+      out_ += '[';
       bool first = true;
       for (const auto& element : value) {
         open_line(first, depth + 1);
@@ -87,18 +90,25 @@ class PrettyWriter {
  private:
   void open_line(bool& first, int depth) {
     if (!first)
-      out_ += ",\n";
+      out_ += ',';
     first = false;
-    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    new_line(depth);
   }
 
   void close(int depth, char bracket) {
-    out_ += '\n';
-    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    new_line(depth);
     out_ += bracket;
   }
 
+  void new_line(int depth) {
+    if (layout_ == Layout::Compact)
+      return;
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+  }
+
   std::string& out_;
+  Layout layout_;
   nlohmann::detail::serializer<ordered_json> scalars_;
 };
 
@@ -122,7 +132,13 @@ Result<ordered_json> parse_json_strictly(std::string_view text) {
 
 std::string to_pretty_json(const ordered_json& value) {
   std::string out;
-  PrettyWriter(out).write(value, 0);
+  JsonWriter(out, JsonWriter::Layout::Pretty).write(value, 0);
+  return out;
+}
+
+std::string to_compact_json(const ordered_json& value) {
+  std::string out;
+  JsonWriter(out, JsonWriter::Layout::Compact).write(value, 0);
   return out;
 }
 

@@ -21,4 +21,7 @@ Result<nlohmann::ordered_json> parse_json_strictly(std::string_view text);
 // format_json_double writes them.
 std::string to_pretty_json(const nlohmann::ordered_json& value);
 
+// The same text with no white space between tokens, as replies and events carry it.
+std::string to_compact_json(const nlohmann::ordered_json& value);
+
 }  // namespace vorla

@@ -94,5 +94,15 @@ TEST(JsonTextTest, PrettyLayout) {
   }
 }
 
+TEST(JsonTextTest, CompactLayoutKeepsOrderAndOurNumbers) {
+  using nlohmann::ordered_json;
+  const ordered_json value{{"z", ordered_json::array({1, 2.0, 1e15, 0.1})},
+                           {"a", ordered_json::object()},
+                           {"text", "a b\n"},
+                           {"list", ordered_json::array({ordered_json{{"k", nullptr}}})}};
+  EXPECT_EQ(to_compact_json(value),
+            R"({"z":[1,2.0,1000000000000000.0,0.1],"a":{},"text":"a b\n","list":[{"k":null}]})");
+}
+
 }  // namespace
 }  // namespace vorla

@@ -109,9 +109,14 @@ export class Desktop {
 
   async #startVorla(vorla, logName) {
     this.debugPort = await freePort();
+    // A loopback port nothing listens on: model downloads fail at once and nothing leaves
+    // the machine.
+    this.closedHost = `http://127.0.0.1:${await freePort()}`;
     const env = {
       ...this.#sessionEnv(),
       VORLA_DATA_DIR: this.dataDir,
+      VORLA_MODEL_HOST: this.closedHost,
+      VORLA_RELEASE_HOST: this.closedHost,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.debugPort}`,
       SPDLOG_LEVEL: 'debug',
       VORLA_LOG_STYLE: 'never',

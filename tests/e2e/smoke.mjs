@@ -57,11 +57,47 @@ try {
       'the DevTools endpoint');
   const pages = await pagesByLabel(browser);
 
-  await check('a bridge call is answered', async () => {
-    const reply = await invoke(pages.main, 'get_platform');
+  await check('get_platform and get_settings are answered through the bridge', async () => {
+    const platform = await invoke(pages.main, 'get_platform');
+    assert.ok(platform.ok, JSON.stringify(platform));
+    assert.equal(platform.value.os, 'Linux');
+    assert.deepEqual(platform.value.hotkeys.map((h) => h.id), ['fn_space', 'fn', 'right_option', 'right_command']);
+    // The page may ask before start-up has made the state; the answer then comes a little later.
+    const settings = await waitFor(async () => {
+      const reply = await invoke(pages.overlay, 'get_settings');
+      return reply.ok && reply.value;
+    }, 'get_settings to be answered', 15000);
+    assert.equal(settings.onboarded, false);
+    assert.equal(settings.model, 'large');
+  });
+
+  await check('status events reach both pages', async () => {
+    // The first setup run fails: the model host is a closed port.
+    const failed = await waitFor(async () => {
+      const reply = await invoke(pages.main, 'get_status');
+      return reply.ok && reply.value.status.kind === 'error' && reply.value.status;
+    }, 'the first setup run to end in an error', 60000);
+    for (const page of [pages.main, pages.overlay]) {
+      await page.evaluate(() => {
+        window.statusEvents = [];
+        window.vorla.listen('status', (status) => window.statusEvents.push(status));
+      });
+    }
+    assert.deepEqual(await invoke(pages.main, 'retry_setup'), {ok: true, value: null});
+    for (const page of [pages.main, pages.overlay]) {
+      const events = await waitFor(async () => {
+        const seen = await page.evaluate(() => window.statusEvents);
+        return seen.at(-1)?.kind === 'error' && seen;
+      }, 'the retried run\'s status events', 60000);
+      assert.equal(events[0].kind, 'loading', JSON.stringify(events));
+      assert.deepEqual(events.at(-1), failed);
+    }
     assert.equal(
-        typeof (reply.ok ? reply.value : reply.error), reply.ok ? 'object' : 'string',
-        JSON.stringify(reply));
+        await pages.main.evaluate(() => document.getElementById('status').textContent),
+        failed.message);
+    assert.equal(
+        await pages.overlay.evaluate(() => document.getElementById('pill').hidden), true,
+        'no pill outside a dictation');
   });
 
   await check('the screen is captured with the main window open', async () => {

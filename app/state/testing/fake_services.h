@@ -104,7 +104,14 @@ class FakeDesktop final : public DesktopServices {
   Result<void> paste_text(const std::string& text, bool restore_clipboard) override;
   Result<void> copy_text(const std::string& text) override;
   void play_cue(Cue cue) override { log_->add(cue == Cue::Start ? "cue start" : "cue stop"); }
-  std::optional<bool> accessibility_trusted() override { return std::nullopt; }
+  std::optional<bool> accessibility_trusted() override { return accessibility; }
+  void request_accessibility() override { log_->add("request accessibility"); }
+  void open_privacy_pane(PrivacyPane pane) override {
+    log_->add("open " + std::string(privacy_pane_name(pane)));
+  }
+  void test_paste(bool restore_clipboard) override {
+    log_->add(restore_clipboard ? "test paste, restoring" : "test paste");
+  }
 
   // Blocks (real time, at most 10 s) until a listener has been handed out; then sends.
   bool press();
@@ -117,6 +124,7 @@ class FakeDesktop final : public DesktopServices {
   // What the next start_listener calls answer, in order; afterwards they succeed.
   std::deque<HotkeyError> listener_failures;
   std::optional<Error> paste_error;
+  std::optional<bool> accessibility;
 
  private:
   bool send(HotkeyEvent event);

@@ -1,0 +1,177 @@
+#include "app/commands/commands.h"
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "app/commands/command_args.h"
+#include "app/commands/platform_info.h"
+#include "app/state/apply_settings.h"
+#include "app/state/permissions_json.h"
+#include "app/state/setup.h"
+#include "app/state/status_control.h"
+#include "app/state/status_json.h"
+#include "app/version.h"
+#include "core/history/history.h"
+#include "core/settings/settings.h"
+#include "core/stats/stats.h"
+#include "core/util/json_text.h"
+#include "core/util/log.h"
+#include "engine/whisper/whisper_info.h"
+
+namespace vorla {
+namespace {
+
+constexpr std::string_view kNull = "null";
+constexpr std::string_view kNoUpdater = "Oppdateringstilstanden er ikke registrert.";
+
+const auto& commands_log() {
+  static const auto logger = vorla::logger("vorla_lib::commands");
+  return logger;
+}
+
+// One call as a command sees it. `state` is set only for commands that need it.
+struct CommandCall {
+  std::string_view name;
+  std::string_view args_json;
+  const std::shared_ptr<AppState>& state;
+  DesktopServices& desktop;
+};
+
+using Command = Result<std::string> (*)(const CommandCall&);
+
+struct CommandEntry {
+  bool needs_state;
+  Command run;
+};
+
+Result<std::string> get_platform(const CommandCall&) {
+  return to_compact_json(platform_info(kVersion, speech_gpu_backend()));
+}
+
+Result<std::string> get_settings(const CommandCall& call) {
+  return to_compact_json(settings_to_json(call.state->settings.current()));
+}
+
+Result<std::string> save_settings(const CommandCall& call) {
+  auto args = CommandArgs::parse(call.name, call.args_json);
+  if (!args)
+    return std::unexpected(std::move(args.error()));
+  auto settings = args->get<Settings>("settings", settings_from_json);
+  if (!settings)
+    return std::unexpected(std::move(settings.error()));
+  if (auto applied = apply_settings(call.state, *settings); !applied)
+    return std::unexpected(std::move(applied.error()));
+  return std::string(kNull);
+}
+
+Result<std::string> get_status(const CommandCall& call) {
+  const std::optional<std::string> hotkey_error = call.state->hotkey_error.get();
+  const nlohmann::ordered_json error_json =
+      hotkey_error ? nlohmann::ordered_json(*hotkey_error) : nlohmann::ordered_json(nullptr);
+  return fmt::format(R"({{"status":{},"hotkey_error":{}}})",
+                     status_to_json(current_status(*call.state)), to_compact_json(error_json));
+}
+
+Result<std::string> set_paused_command(const CommandCall& call) {
+  auto args = CommandArgs::parse(call.name, call.args_json);
+  if (!args)
+    return std::unexpected(std::move(args.error()));
+  const auto paused = args->get<bool>("paused", read_bool);
+  if (!paused)
+    return std::unexpected(paused.error());
+  set_paused(call.state, *paused);
+  return std::string(kNull);
+}
+
+Result<std::string> get_history(const CommandCall& call) {
+  return to_compact_json(history_to_json(call.state->records.history()));
+}
+
+Result<std::string> clear_history(const CommandCall& call) {
+  call.state->records.clear_history();
+  return std::string(kNull);
+}
+
+Result<std::string> get_stats(const CommandCall& call) {
+  return to_compact_json(stats_to_json(call.state->records.stats()));
+}
+
+Result<std::string> get_permissions(const CommandCall& call) {
+  return permissions_to_json(call.desktop.accessibility_trusted());
+}
+
+Result<std::string> request_accessibility(const CommandCall& call) {
+  call.desktop.request_accessibility();
+  return std::string(kNull);
+}
+
+Result<std::string> open_microphone_settings(const CommandCall& call) {
+  call.desktop.open_privacy_pane(PrivacyPane::Microphone);
+  return std::string(kNull);
+}
+
+Result<std::string> test_paste(const CommandCall& call) {
+  call.desktop.test_paste(call.state->settings.current().restore_clipboard);
+  return std::string(kNull);
+}
+
+Result<std::string> retry_setup(const CommandCall& call) {
+  start_setup(call.state);
+  return std::string(kNull);
+}
+
+// The updater is not part of this build: its three commands say so.
+Result<std::string> no_updater(const CommandCall&) {
+  return fail(std::string(kNoUpdater));
+}
+
+const std::map<std::string_view, CommandEntry>& command_table() {
+  static const std::map<std::string_view, CommandEntry> table{
+      {"get_platform", {false, get_platform}},
+      {"get_settings", {true, get_settings}},
+      {"save_settings", {true, save_settings}},
+      {"get_status", {true, get_status}},
+      {"set_paused", {true, set_paused_command}},
+      {"get_history", {true, get_history}},
+      {"clear_history", {true, clear_history}},
+      {"get_stats", {true, get_stats}},
+      {"get_permissions", {false, get_permissions}},
+      {"request_accessibility", {false, request_accessibility}},
+      {"open_microphone_settings", {false, open_microphone_settings}},
+      {"test_paste", {true, test_paste}},
+      {"retry_setup", {true, retry_setup}},
+      {"update_state", {false, no_updater}},
+      {"check_update", {false, no_updater}},
+      {"install_update", {false, no_updater}},
+  };
+  return table;
+}
+
+Result<std::string> dispatch(const CommandContext& context, std::string_view name,
+                             std::string_view args_json) {
+  const auto entry = command_table().find(name);
+  if (entry == command_table().end())
+    return fail(fmt::format("unknown command {}", name));
+  std::shared_ptr<AppState> state;
+  if (entry->second.needs_state) {
+    state = context.state->get();
+    if (!state)
+      return fail(fmt::format("state not managed for command {}", name));
+  }
+  return entry->second.run(CommandCall{name, args_json, state, *context.desktop});
+}
+
+}  // namespace
+
+CommandHandler make_command_handler(CommandContext context) {
+  return [context = std::move(context)](std::string_view name, std::string_view args_json,
+                                        CommandReply reply) {
+    auto answer = dispatch(context, name, args_json);
+    if (!answer)
+      commands_log()->warn("command {} refused: {}", name, answer.error().display());
+    reply(std::move(answer));
+  };
+}
+
+}  // namespace vorla

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "app/commands/command_handler.h"
+#include "app/state/app_state.h"
+#include "app/state/locked.h"
+#include "app/state/services.h"
+
+namespace vorla {
+
+// The application state as commands reach it: empty until start-up has made it.
+using ManagedState = Locked<std::shared_ptr<AppState>>;
+
+// What the commands work with. The permission commands and get_platform need no state,
+// so the desktop services are here apart from it.
+struct CommandContext {
+  std::shared_ptr<const ManagedState> state;
+  std::shared_ptr<DesktopServices> desktop;
+};
+
+// Answers the window's commands, each on the calling thread and at once.
+CommandHandler make_command_handler(CommandContext context);
+
+}  // namespace vorla

@@ -1,0 +1,245 @@
+#include "app/commands/commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/state/status_control.h"
+#include "app/state/testing/harness.h"
+#include "core/util/json_text.h"
+
+namespace vorla {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using testing::Gate;
+using testing::Harness;
+
+constexpr const char* kPlatformInfo =
+    R"j({"os":"Linux","gpu_backend":"CPU","version":"0.3.2",)j"
+    R"j("hotkeys":[{"id":"fn_space","label":"Fn + mellomrom"},{"id":"fn","label":"Fn"},)j"
+    R"j({"id":"right_option","label":"Høyre Option"},)j"
+    R"j({"id":"right_command","label":"Høyre Command"}],)j"
+    R"j("languages":[{"id":"no","label":"Norsk bokmål"},{"id":"nn","label":"Norsk nynorsk"},)j"
+    R"j({"id":"en","label":"Engelsk"}],)j"
+    R"j("models":[{"id":"large","label":"Large (1,1 GB, best)"},)j"
+    R"j({"id":"medium","label":"Medium (540 MB)"},)j"
+    R"j({"id":"small","label":"Small (175 MB, raskest)"}],)j"
+    R"j("formatters":[{"id":"rules","label":"Regler: tegnsetting og fyllord"},)j"
+    R"j({"id":"local","label":"Lokal språkmodell (Qwen3 4B, 2,5 GB nedlasting)"}],)j"
+    R"j("hotkey_hint":"De fleste tastaturer sender ikke Fn-tasten videre til Linux. )j"
+    R"j(Virker ikke Fn, velg Høyre Option (høyre Alt eller AltGr) eller Høyre Command )j"
+    R"j((høyre Super-tast)."})j";
+
+// The handler over a harness's state, which the test makes known when it likes.
+struct Commands {
+  Harness h;
+  std::shared_ptr<ManagedState> managed = std::make_shared<ManagedState>();
+  CommandHandler handler = make_command_handler({managed, h.desktop});
+
+  Commands() { managed->store(h.state); }
+
+  // The handler answers on the calling thread, before it returns.
+  Result<std::string> call(std::string_view name, std::string_view args = "{}") {
+    std::optional<Result<std::string>> answer;
+    handler(name, args, [&](Result<std::string> result) { answer = std::move(result); });
+    EXPECT_TRUE(answer.has_value()) << name << " did not answer at once";
+    return answer.value_or(fail("no answer"));
+  }
+
+  std::string error_of(std::string_view name, std::string_view args = "{}") {
+    auto answer = call(name, args);
+    EXPECT_FALSE(answer.has_value()) << name << " answered " << answer.value_or("");
+    return answer ? "" : answer.error().display();
+  }
+
+  std::string settings_file() const {
+    std::ifstream in(h.state->paths.settings_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST(CommandsTest, EachCommandNeedsTheStateOrNotAsTheWindowExpects) {
+  Commands c;
+  c.managed->store(nullptr);
+  const std::pair<std::string_view, bool> commands[] = {
+      {"get_platform", false},
+      {"get_settings", true},
+      {"save_settings", true},
+      {"get_status", true},
+      {"set_paused", true},
+      {"get_history", true},
+      {"clear_history", true},
+      {"get_stats", true},
+      {"get_permissions", false},
+      {"request_accessibility", false},
+      {"open_microphone_settings", false},
+      {"test_paste", true},
+      {"retry_setup", true},
+      {"update_state", false},
+      {"check_update", false},
+      {"install_update", false},
+  };
+  for (const auto& [name, needs_state] : commands) {
+    const auto answer = c.call(name);
+    const std::string refusal = "state not managed for command " + std::string(name);
+    EXPECT_EQ(!answer && answer.error().display() == refusal, needs_state) << name;
+  }
+  EXPECT_THAT(c.h.log->lines(), ElementsAre("request accessibility", "open Privacy_Microphone"));
+
+  c.managed->store(c.h.state);
+  EXPECT_TRUE(c.call("get_settings"));
+}
+
+TEST(CommandsTest, AnUnknownCommandIsRefusedByName) {
+  Commands c;
+  EXPECT_EQ(c.error_of("format_disk"), "unknown command format_disk");
+}
+
+TEST(CommandsTest, PlatformInfoDescribesThisBuildAndOffersFourHotkeys) {
+  Commands c;
+  EXPECT_EQ(c.call("get_platform"), kPlatformInfo);
+}
+
+TEST(CommandsTest, SaveSettingsReadsTheArgumentLikeTheFileWithDefaults) {
+  Commands c;
+  Settings before;
+  before.language = Language::En;
+  before.play_sounds = false;
+  ASSERT_TRUE(c.h.state->settings.save(before));
+
+  EXPECT_EQ(c.call("save_settings", R"({"settings":{"onboarded":true,"unknown":[1]}})"), "null");
+
+  Settings expected;
+  expected.onboarded = true;
+  EXPECT_EQ(c.h.state->settings.current(), expected);
+  EXPECT_EQ(c.call("get_settings"), to_compact_json(settings_to_json(expected)));
+  EXPECT_THAT(c.settings_file(), ::testing::HasSubstr(R"("onboarded": true)"));
+}
+
+TEST(CommandsTest, SaveSettingsRefusesBadArgumentsBeforeWritingAnything) {
+  Commands c;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({})", "command save_settings missing required key settings"},
+      {R"({"settings":3})", "invalid args settings for command save_settings: "},
+      {R"({"settings":{"model":"huge"}})", "invalid args settings for command save_settings: "},
+      {R"({"settings":{"use_gpu":"yes"}})", "invalid args settings for command save_settings: "},
+      {R"([1])", "invalid arguments for command save_settings: not a JSON object"},
+      {R"({"settings":)", "invalid arguments for command save_settings: not JSON"},
+  };
+  for (const auto& [args, message] : cases) {
+    EXPECT_THAT(c.error_of("save_settings", args), ::testing::StartsWith(message)) << args;
+  }
+  EXPECT_THAT(c.error_of("save_settings", R"({"settings":{"model":"huge"}})"),
+              ::testing::EndsWith(R"(settings has an invalid "model")"));
+  EXPECT_FALSE(std::filesystem::exists(c.h.state->paths.settings_file));
+}
+
+TEST(CommandsTest, SaveSettingsReportsAFileThatCannotBeWritten) {
+  Commands c;
+  std::filesystem::create_directory(c.h.state->paths.settings_file);  // a folder in the way
+  EXPECT_FALSE(c.error_of("save_settings", R"({"settings":{"onboarded":true}})").empty());
+  EXPECT_FALSE(c.h.state->settings.current().onboarded);
+}
+
+TEST(CommandsTest, SetPausedOnlySwitchesBetweenIdleAndPaused) {
+  Commands c;
+  EXPECT_EQ(c.error_of("set_paused"), "command set_paused missing required key paused");
+  EXPECT_THAT(c.error_of("set_paused", R"({"paused":"yes"})"),
+              ::testing::StartsWith("invalid args paused for command set_paused: "));
+
+  struct Case {
+    Status before;
+    bool paused;
+    Status after;
+  };
+  const Case cases[] = {
+      {status::Idle{}, true, status::Paused{}},
+      {status::Paused{}, false, status::Idle{}},
+      {status::Idle{}, false, status::Idle{}},
+      {status::Paused{}, true, status::Paused{}},
+      {status::Recording{}, true, status::Recording{}},
+      {status::Loading{}, false, status::Loading{}},
+  };
+  for (const auto& [before, paused, after] : cases) {
+    c.h.state->status.store(before);
+    EXPECT_EQ(c.call("set_paused", paused ? R"({"paused":true})" : R"({"paused":false})"), "null");
+    EXPECT_EQ(current_status(*c.h.state), after) << status_kind(before) << " " << paused;
+  }
+}
+
+TEST(CommandsTest, StatusReplyCarriesTheStatusAndTheHotkeyError) {
+  Commands c;
+  EXPECT_EQ(c.call("get_status"), R"({"status":{"kind":"loading"},"hotkey_error":null})");
+  c.h.state->status.store(status::Error{"Fant ikke \"mikrofonen\""});
+  c.h.state->hotkey_error.store("Vorla trenger tilgang");
+  EXPECT_EQ(c.call("get_status"),
+            R"({"status":{"kind":"error","message":"Fant ikke \"mikrofonen\""},)"
+            R"("hotkey_error":"Vorla trenger tilgang"})");
+}
+
+TEST(CommandsTest, ClearingTheHistoryLeavesTheStatistics) {
+  Commands c;
+  c.h.state->records.record_dictation({"hei", "Hei.", 2.5, 300, 0}, [](RecordChange) {});
+  const auto history = c.call("get_history");
+  ASSERT_TRUE(history);
+  const auto entries = parse_json_strictly(*history);
+  ASSERT_TRUE(entries && entries->is_array() && entries->size() == 1) << *history;
+  EXPECT_EQ((*entries)[0]["formatted"], "Hei.");
+  EXPECT_EQ((*entries)[0]["audio_seconds"], 2.5);
+  const auto stats = c.call("get_stats");
+  ASSERT_TRUE(stats);
+  EXPECT_THAT(*stats, ::testing::StartsWith(R"({"dictations":1,"words":1,"audio_seconds":2.5,)"));
+
+  EXPECT_EQ(c.call("clear_history"), "null");
+  EXPECT_EQ(c.call("get_history"), "[]");
+  EXPECT_EQ(c.call("get_stats"), *stats);
+}
+
+TEST(CommandsTest, PermissionsComeFromTheSystem) {
+  Commands c;
+  EXPECT_EQ(c.call("get_permissions"), R"({"accessibility":null})");
+  c.h.desktop->accessibility = false;
+  EXPECT_EQ(c.call("get_permissions"), R"({"accessibility":false})");
+}
+
+TEST(CommandsTest, TestPasteHandsOverTheClipboardChoice) {
+  Commands c;
+  EXPECT_EQ(c.call("test_paste"), "null");
+  Settings no_restore;
+  no_restore.restore_clipboard = false;
+  ASSERT_TRUE(c.h.state->settings.save(no_restore));
+  EXPECT_EQ(c.call("test_paste"), "null");
+  EXPECT_THAT(c.h.log->lines(), ElementsAre("test paste, restoring", "test paste"));
+}
+
+TEST(CommandsTest, RetrySetupStartsOneRunAndAnswersAtOnce) {
+  Commands c;
+  Gate download;
+  c.h.setup->hold_speech_download = &download;
+  EXPECT_EQ(c.call("retry_setup"), "null");
+  ASSERT_TRUE(download.wait_for_arrival());
+  EXPECT_EQ(c.call("retry_setup"), "null");  // a run is going: nothing more starts
+  download.open();
+  ASSERT_TRUE(c.h.shell->wait_until(
+      [](const auto& lines) { return testing::last_status_is(lines, R"({"kind":"idle"})"); }));
+  while (c.h.state->setup_running.load())
+    std::this_thread::yield();
+  EXPECT_THAT(c.h.log->lines(), ElementsAre("ensure speech models large",
+                                            "load ggml-nb-whisper-large-q5_0.bin "
+                                            "ggml-silero-v5.1.2.bin gpu=true"));
+}
+
+TEST(CommandsTest, UpdateCommandsSayThereIsNoUpdater) {
+  Commands c;
+  for (const auto* name : {"update_state", "check_update", "install_update"})
+    EXPECT_EQ(c.error_of(name), "Oppdateringstilstanden er ikke registrert.") << name;
+}
+
+}  // namespace
+}  // namespace vorla

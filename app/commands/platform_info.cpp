@@ -1,0 +1,72 @@
+#include "app/commands/platform_info.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "core/settings/formatter.h"
+#include "core/settings/hotkey.h"
+#include "core/settings/language.h"
+#include "core/settings/speech_model.h"
+
+namespace vorla {
+namespace {
+
+using nlohmann::ordered_json;
+
+#ifdef __APPLE__
+constexpr std::string_view kOs = "macOS";
+constexpr std::string_view kHotkeyHint =
+    "Sett «Trykk Fn-tasten for» til «Gjør ingenting» under Tastatur i Systeminnstillinger, "
+    "ellers åpner macOS sin egen diktering eller emoji-velger.";
+#else
+constexpr std::string_view kOs = "Linux";
+constexpr std::string_view kHotkeyHint =
+    "De fleste tastaturer sender ikke Fn-tasten videre til Linux. Virker ikke Fn, velg "
+    "Høyre Option (høyre Alt eller AltGr) eller Høyre Command (høyre Super-tast).";
+#endif
+
+// The keys the settings page offers: right Control and right Alt stay out of the list.
+constexpr Hotkey kOfferedHotkeys[] = {Hotkey::FnSpace, Hotkey::Fn, Hotkey::RightOption,
+                                      Hotkey::RightCommand};
+
+ordered_json option(std::string_view id, std::string_view label) {
+  return {{"id", id}, {"label", label}};
+}
+
+template <typename Value>
+ordered_json options(std::initializer_list<std::pair<Value, std::string_view>> entries,
+                     std::string_view (*id)(Value)) {
+  ordered_json list = ordered_json::array();
+  for (const auto& [value, label] : entries)
+    list.push_back(option(id(value), label));
+  return list;
+}
+
+}  // namespace
+
+ordered_json platform_info(std::string_view version, std::string_view gpu_backend) {
+  ordered_json hotkeys = ordered_json::array();
+  for (const Hotkey hotkey : kOfferedHotkeys)
+    hotkeys.push_back(option(hotkey_id(hotkey), hotkey_label(hotkey)));
+  return {
+      {"os", kOs},
+      {"gpu_backend", gpu_backend},
+      {"version", version},
+      {"hotkeys", std::move(hotkeys)},
+      {"languages", options<Language>({{Language::No, "Norsk bokmål"},
+                                       {Language::Nn, "Norsk nynorsk"},
+                                       {Language::En, "Engelsk"}},
+                                      language_id)},
+      {"models", options<SpeechModel>({{SpeechModel::Large, "Large (1,1 GB, best)"},
+                                       {SpeechModel::Medium, "Medium (540 MB)"},
+                                       {SpeechModel::Small, "Small (175 MB, raskest)"}},
+                                      speech_model_id)},
+      {"formatters",
+       options<Formatter>({{Formatter::Rules, "Regler: tegnsetting og fyllord"},
+                           {Formatter::Local, "Lokal språkmodell (Qwen3 4B, 2,5 GB nedlasting)"}},
+                          formatter_id)},
+      {"hotkey_hint", kHotkeyHint},
+  };
+}
+
+}  // namespace vorla
