@@ -1,7 +1,7 @@
 // Start-up figures of the real program, each run on a fresh display and data folder:
-// time from process start to the tray icon docked, and to the first window command
-// answered (the page's own get_status), as medians; then the idle memory of vorla and its
-// web engine processes.
+// time from process start to the tray icon docked, and to the page's first get_status
+// answered with the status, as medians; then the idle memory of vorla and its web engine
+// processes.
 // usage: node startup_figures.mjs <path to vorla> [runs]
 import {readdirSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -18,9 +18,12 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// The wall-clock time of the first log line that says a command was answered.
+// The wall-clock time of the log line that says the page's first get_status was answered
+// with the status.
 function firstAnswerTime(logFile) {
-  const line = readFileSync(logFile, 'utf8').split('\n').find((l) => l.includes(' answered '));
+  const line = readFileSync(logFile, 'utf8')
+                   .split('\n')
+                   .find((l) => l.includes(' answered get_status (ok)'));
   return line ? Date.parse(line.split(' ')[0]) : undefined;
 }
 
@@ -63,7 +66,7 @@ for (let run = 0; run < Number(runsText); ++run) {
     await waitFor(() => desktop.trayIcon(), 'the tray icon', 30000);
     tray.push(performance.now() - desktop.startedAt);
     const answeredAt = await waitFor(
-        () => firstAnswerTime(join(artefacts, 'vorla.log')), 'the first answered command', 30000);
+        () => firstAnswerTime(join(artefacts, 'vorla.log')), 'the first get_status answered', 30000);
     answer.push(answeredAt - desktop.startedWall);
     if (run === 0) {
       await new Promise((resolve) => setTimeout(resolve, 5000));  // let start-up settle
@@ -82,7 +85,7 @@ for (let run = 0; run < Number(runsText); ++run) {
 console.log(`runs: ${tray.length}`);
 console.log(`tray icon shown: median ${median(tray).toFixed(0)} ms (${
     tray.map((t) => t.toFixed(0)).join(', ')})`);
-console.log(`first command answered: median ${median(answer).toFixed(0)} ms (${
+console.log(`first get_status answered: median ${median(answer).toFixed(0)} ms (${
     answer.map((t) => t.toFixed(0)).join(', ')})`);
 console.log(
     `idle memory: ${memory.processes} processes, PSS ${(memory.pss / 1024).toFixed(1)} MiB, ` +
