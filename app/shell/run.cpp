@@ -1,6 +1,5 @@
 #include "app/shell/run.h"
 
-
 #include <QApplication>
 #include <cstdio>
 

@@ -3,7 +3,8 @@
 // answered with the status, as medians; then the idle memory of vorla and its web engine
 // processes.
 // usage: node startup_figures.mjs <path to vorla> [runs]
-import {readdirSync, readFileSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
 import {Desktop, waitFor} from './harness.mjs';
@@ -60,7 +61,7 @@ const tray = [];
 const answer = [];
 let memory;
 for (let run = 0; run < Number(runsText); ++run) {
-  const artefacts = join(process.cwd(), 'startup-figures');
+  const artefacts = mkdtempSync(join(tmpdir(), 'vorla-figures-'));
   const desktop = await Desktop.start({vorla, artefacts});
   try {
     await waitFor(() => desktop.trayIcon(), 'the tray icon', 30000);
@@ -80,6 +81,7 @@ for (let run = 0; run < Number(runsText); ++run) {
     }
   } finally {
     desktop.stop();
+    rmSync(artefacts, {recursive: true, force: true});
   }
 }
 console.log(`runs: ${tray.length}`);
