@@ -1,8 +1,21 @@
 # The two set-up commands are `make run` and `make test`; both install what is missing.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
+# A second tree in which the programs that test threads run under ThreadSanitizer. -O1 and
+# line tables only keep its build short; the reports still name files and lines.
+TSAN_BUILD_DIR ?= build-tsan
+TSAN_TEST_PROGRAMS = core_util_tests core_settings_tests core_audio_tests app_state_tests
+empty :=
+space := $(empty) $(empty)
+# Each test is labelled with its program's name.
+TSAN_TEST_LABELS = ^($(subst $(space),|,$(TSAN_TEST_PROGRAMS)))$$
+# Long single-threaded work that the sanitizer only slows down.
+TSAN_SKIPPED_TESTS = AThirtyMinuteRecordingIsKeptWhole
+TSAN_FLAGS = -DVORLA_SANITIZE=thread -DVORLA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test tsan run bench clean
 
 deps:
 	scripts/install-deps
@@ -15,6 +28,13 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 2 --timeout 900
+	$(MAKE) tsan
+
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja $(CMAKE_FLAGS) $(TSAN_FLAGS)
+	cmake --build $(TSAN_BUILD_DIR) --target $(TSAN_TEST_PROGRAMS)
+	ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure --parallel 2 --timeout 900 \
+		-L '$(TSAN_TEST_LABELS)' -E '$(TSAN_SKIPPED_TESTS)'
 
 run: build
 	$(BUILD_DIR)/app/vorla
@@ -23,4 +43,4 @@ bench: configure
 	cmake --build $(BUILD_DIR) --target bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR)

@@ -10,6 +10,9 @@ function(vorla_add_tests name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(VORLA_SANITIZE STREQUAL "thread")
+    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/tsan_options.cpp")
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vorla_warnings GTest::gmock GTest::gtest_main)
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/testdata")
     target_compile_definitions(${name}
@@ -20,5 +23,7 @@ function(vorla_add_tests name)
                        # ggml's OpenMP workers spin while they wait by default, which
                        # starves the working threads when the machine is busy (parallel
                        # tests, other builds) and makes inference ten times slower.
-                       ENVIRONMENT_MODIFICATION "OMP_WAIT_POLICY=set:passive")
+                       ENVIRONMENT_MODIFICATION "OMP_WAIT_POLICY=set:passive"
+                       # The program's name, to run one program's tests: `ctest -L core_util_tests`.
+                       LABELS ${name})
 endfunction()
