@@ -2,14 +2,29 @@
 // the window manager with a system tray, and the app's web views reachable over the
 // DevTools protocol on a loopback port that only this harness opens.
 import {execFile, spawn} from 'node:child_process';
-import {createWriteStream, mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {createWriteStream, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {promisify} from 'node:util';
+import {chromium} from 'playwright-core';
 
 const execFileAsync = promisify(execFile);
 const POLL_MS = 50;
+const SINK = 'vorla_e2e';
+
+let passedChecks = 0;
+
+// Runs one named check of a test script and reports it; a failure ends the script.
+export async function check(name, body) {
+  await body();
+  passedChecks += 1;
+  console.log(`ok - ${name}`);
+}
+
+export function reportChecks() {
+  console.log(`${passedChecks} passed, 0 failed`);
+}
 
 // Polls `probe` until it returns a truthy value; fails naming `what` after `timeoutMs`.
 export async function waitFor(probe, what, timeoutMs = 30000) {
@@ -30,6 +45,32 @@ export async function waitFor(probe, what, timeoutMs = 30000) {
     }
     await new Promise((resolve) => setTimeout(resolve, POLL_MS));
   }
+}
+
+// Connects to the program's web engine over the DevTools protocol.
+export function connectToPages(desktop) {
+  return waitFor(
+      () => chromium.connectOverCDP(`http://127.0.0.1:${desktop.debugPort}`, {noDefaults: true}),
+      'the DevTools endpoint');
+}
+
+// The two pages, by the window label their bridge reports.
+export async function pagesByLabel(browser) {
+  return waitFor(async () => {
+    const pages = browser.contexts().flatMap((context) => context.pages());
+    const labels = await Promise.all(
+        pages.map((page) => page.evaluate(() => window.vorla?.label).catch(() => undefined)));
+    const byLabel = Object.fromEntries(labels.map((label, i) => [label, pages[i]]));
+    return byLabel.main && byLabel.overlay ? byLabel : undefined;
+  }, 'both pages to connect to the bridge');
+}
+
+// Calls a window command from `page`: {ok: true, value} or {ok: false, error}.
+export function invoke(page, name, args = {}) {
+  return page.evaluate(
+      ([name, args]) => window.vorla.invoke(name, args)
+                            .then((value) => ({ok: true, value}), (error) => ({ok: false, error})),
+      [name, args]);
 }
 
 function freePort() {
@@ -62,7 +103,10 @@ function startDisplay() {
 export class Desktop {
   // `settings`, when given, is written to the data folder's settings.json first; the app's
   // output goes to `logName` among the artefacts.
-  static async start({vorla, artefacts, settings, logName = 'vorla.log'}) {
+  // `prepare`, when given, is called with the data folder before vorla starts. With `sound`,
+  // a PulseAudio server of the session's own plays the microphone (see playIntoMicrophone).
+  static async start(
+      {vorla, artefacts, settings, prepare, sound = false, logName = 'vorla.log'}) {
     mkdirSync(artefacts, {recursive: true});
     const root = mkdtempSync(join(tmpdir(), 'vorla-e2e-'));
     const desktop = new Desktop(root, artefacts);
@@ -71,7 +115,10 @@ export class Desktop {
       writeFileSync(join(desktop.dataDir, 'settings.json'), JSON.stringify(settings, null, 2));
     }
     try {
+      await prepare?.(desktop.dataDir);
       await desktop.#startSession();
+      if (sound)
+        await desktop.#startSoundServer();
       await desktop.#startVorla(vorla, logName);
     } catch (error) {
       desktop.stop();
@@ -135,9 +182,52 @@ export class Desktop {
     this.children.push(this.vorla);
   }
 
+  // PulseAudio with one null sink whose monitor is the default source: what is played into
+  // the sink is what the program hears. ALSA programs reach it through the pulse plugin.
+  async #startSoundServer() {
+    const folder = join(this.root, 'pulse');
+    mkdirSync(join(folder, 'alsa'), {recursive: true});
+    writeFileSync(join(folder, 'server.pa'), [
+      `load-module module-native-protocol-unix auth-anonymous=1 socket=${join(folder, 'native')}`,
+      `load-module module-null-sink sink_name=${SINK} rate=48000 channels=2`,
+      `set-default-sink ${SINK}`,
+      `set-default-source ${SINK}.monitor`,
+      '',
+    ].join('\n'));
+    writeFileSync(
+        join(folder, 'alsa', 'asoundrc'), 'pcm.!default { type pulse }\nctl.!default { type pulse }\n');
+    this.soundEnv = {
+      PULSE_SERVER: `unix:${join(folder, 'native')}`,
+      PULSE_RUNTIME_PATH: folder,
+      PULSE_STATE_PATH: folder,
+      XDG_CONFIG_HOME: folder,
+    };
+    const daemon = spawn(
+        'pulseaudio',
+        [
+          '-n', `--file=${join(folder, 'server.pa')}`, '--daemonize=no', '--exit-idle-time=-1',
+          '--use-pid-file=no', '--system=no', `--log-target=file:${join(this.artefacts, 'pulseaudio.log')}`
+        ],
+        {env: this.#sessionEnv(), stdio: 'ignore'});
+    this.children.push(daemon);
+    await waitFor(
+        () => execFileAsync('pactl', ['info'], {env: this.#sessionEnv()}).then(() => true),
+        'the sound server', 20000);
+  }
+
+  // Plays `file` into the microphone; resolves when it has been played.
+  async playIntoMicrophone(file) {
+    await execFileAsync('paplay', [`--device=${SINK}`, file], {env: this.#sessionEnv()});
+  }
+
   #sessionEnv() {
-    const env =
-        {...process.env, HOME: this.home, XDG_RUNTIME_DIR: this.root, QT_QPA_PLATFORM: 'xcb'};
+    const env = {
+      ...process.env,
+      ...this.soundEnv,
+      HOME: this.home,
+      XDG_RUNTIME_DIR: this.root,
+      QT_QPA_PLATFORM: 'xcb'
+    };
     // No session bus: Qt then docks the tray icon with the XEmbed protocol into icewm's tray.
     delete env.DBUS_SESSION_BUS_ADDRESS;
     delete env.WAYLAND_DISPLAY;
@@ -214,6 +304,31 @@ export class Desktop {
   async chooseTrayItemFromBottom(place) {
     await this.openTrayMenu();
     await this.x('xdotool', 'key', ...Array(place).fill('Up'), 'Return');
+  }
+
+  // A real text window to paste into: an xterm that writes every byte it receives to a
+  // file, with Ctrl+V pasting the clipboard. It has the focus when this resolves; `text()`
+  // gives what reached it since.
+  async openTextWindow() {
+    const record = join(this.root, 'typed');
+    const idFile = join(this.root, 'text-window-id');
+    const shell = `echo $WINDOWID > '${idFile}'; stty raw -echo; exec cat > '${record}'`;
+    const xterm = spawn(
+        'xterm',
+        [
+          '-u8', '-geometry', '80x24+0+0', '-xrm',
+          'XTerm*VT100.translations: #override Ctrl<Key>v: insert-selection(CLIPBOARD)', '-e', 'sh',
+          '-c', shell
+        ],
+        {env: this.#sessionEnv(), stdio: 'ignore'});
+    this.children.push(xterm);
+    const id = await waitFor(() => readFileSync(idFile, 'utf8').trim(), 'the text window', 20000);
+    await this.x('xdotool', 'windowactivate', '--sync', id);
+    const typed = () => readFileSync(record, 'utf8');
+    await this.x('xdotool', 'key', 'period');
+    await waitFor(() => typed().length > 0, 'the text window to take keys', 20000);
+    const probe = typed().length;
+    return {id, text: () => typed().slice(probe)};
   }
 
   async screenshot(name) {

@@ -6,40 +6,13 @@ import {spawnSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {chromium} from 'playwright-core';
-
-import {Desktop, waitFor} from './harness.mjs';
+import {check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
 
 const [vorla, artefacts] = process.argv.slice(2);
 if (!vorla || !artefacts)
   throw new Error('usage: node smoke.mjs <vorla> <artefacts folder>');
 if (!existsSync(vorla))
   throw new Error(`no vorla at ${vorla}`);
-
-let passed = 0;
-async function check(name, body) {
-  await body();
-  passed += 1;
-  console.log(`ok - ${name}`);
-}
-
-// The two pages, by the window label their bridge reports.
-async function pagesByLabel(browser) {
-  return waitFor(async () => {
-    const pages = browser.contexts().flatMap((context) => context.pages());
-    const labels = await Promise.all(
-        pages.map((page) => page.evaluate(() => window.vorla?.label).catch(() => undefined)));
-    const byLabel = Object.fromEntries(labels.map((label, i) => [label, pages[i]]));
-    return byLabel.main && byLabel.overlay ? byLabel : undefined;
-  }, 'both pages to connect to the bridge');
-}
-
-function invoke(page, name, args = {}) {
-  return page.evaluate(
-      ([name, args]) => window.vorla.invoke(name, args)
-                            .then((value) => ({ok: true, value}), (error) => ({ok: false, error})),
-      [name, args]);
-}
 
 const desktop = await Desktop.start({vorla, artefacts});
 let browser;
@@ -52,9 +25,7 @@ try {
         'no data file is written at start');
   });
 
-  browser = await waitFor(
-      () => chromium.connectOverCDP(`http://127.0.0.1:${desktop.debugPort}`, {noDefaults: true}),
-      'the DevTools endpoint');
+  browser = await connectToPages(desktop);
   const pages = await pagesByLabel(browser);
 
   await check('get_platform and get_settings are answered through the bridge', async () => {
@@ -146,10 +117,7 @@ await check('with onboarded true only the tray icon appears', async () => {
   let browser;
   try {
     await waitFor(() => onboarded.trayIcon(), 'the tray icon');
-    browser = await waitFor(
-        () =>
-            chromium.connectOverCDP(`http://127.0.0.1:${onboarded.debugPort}`, {noDefaults: true}),
-        'the DevTools endpoint');
+    browser = await connectToPages(onboarded);
     // Once both pages talk to the bridge, start-up is long over: a main window it was going
     // to show would be on screen by now.
     await pagesByLabel(browser);
@@ -181,4 +149,4 @@ await check('a data folder that cannot be created ends the start with the build 
     rmSync(root, {recursive: true, force: true});
   }
 });
-console.log(`${passed} passed, 0 failed`);
+reportChecks();

@@ -1,0 +1,126 @@
+// End-to-end dictation: the real vorla with a crafted speech model of the catalogue's size,
+// the real voice-activity model, a microphone fed by PulseAudio, the hotkey held with
+// xdotool and a real text window that receives the paste.
+// usage: node dictation.mjs <vorla> <make_test_models> <shared folder> <artefacts folder>
+import assert from 'node:assert/strict';
+import {execFile} from 'node:child_process';
+import {copyFileSync, mkdirSync} from 'node:fs';
+import {join} from 'node:path';
+import {promisify} from 'node:util';
+
+import {check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
+
+const execFileAsync = promisify(execFile);
+const [vorla, makeTestModels, shared, artefacts] = process.argv.slice(2);
+if (!vorla || !makeTestModels || !shared || !artefacts)
+  throw new Error('usage: node dictation.mjs <vorla> <make_test_models> <shared> <artefacts>');
+
+// What the crafted model says, whatever it hears, once the voice-activity model has found
+// speech; and the catalogue's names and sizes it has to match.
+const PHRASE = 'Dette er en prøve på norsk tale.';
+const SMALL_MODEL = {file: 'ggml-nb-whisper-small-q5_0.bin', size: 175209680};
+const VOICE_ACTIVITY_MODEL = 'ggml-silero-v5.1.2.bin';
+const DICTATION = ['recording', 'transcribing', 'formatting', 'pasting', 'idle'];
+
+async function installModels(dataDir) {
+  const models = join(dataDir, 'models');
+  mkdirSync(models, {recursive: true});
+  await execFileAsync(makeTestModels, [
+    'whisper', join(shared, 'fixtures', 'whisper-multilingual-vocab.bin'),
+    join(models, SMALL_MODEL.file), '--size', String(SMALL_MODEL.size), PHRASE
+  ]);
+  copyFileSync(join(shared, 'fixtures', 'silero-vad-v6.2.0.bin'), join(models, VOICE_ACTIVITY_MODEL));
+}
+
+// Collects, in the page, the status kinds, the history and stats events, and whether the
+// pill was shown at each status.
+function watchPage(page) {
+  return page.evaluate(() => {
+    window.seen = [];
+    window.vorla.listen('status', (status) => {
+      const pill = document.getElementById('pill');
+      window.seen.push(`${status.kind}${pill.hidden ? '' : ' +pill'}`);
+    });
+    window.vorla.listen('history', (payload) => window.seen.push(`history ${payload}`));
+    window.vorla.listen('stats', (payload) => window.seen.push(`stats ${payload}`));
+  });
+}
+
+const speech = join(artefacts, 'speech.wav');
+mkdirSync(artefacts, {recursive: true});
+// Four seconds of the real speech sample, at the null sink's rate so nothing resamples it.
+await execFileAsync('sox', [join(shared, 'fixtures', 'speech-en-16k.wav'), '-r', '48000', speech, 'trim', '0', '4']);
+
+const desktop = await Desktop.start({
+  vorla,
+  artefacts,
+  sound: true,
+  logName: 'vorla-dictation.log',
+  settings: {onboarded: true, model: 'small', hotkey: 'right_option', play_sounds: false},
+  prepare: installModels,
+});
+let browser;
+try {
+  browser = await connectToPages(desktop);
+  const pages = await pagesByLabel(browser);
+
+  await check('setup finds the models present and loads the speech model', async () => {
+    await waitFor(async () => {
+      const reply = await invoke(pages.main, 'get_status');
+      assert.notEqual(reply.value?.status.kind, 'error', JSON.stringify(reply));
+      return reply.value?.status.kind === 'idle';
+    }, 'the status to become idle', 60000);
+  });
+
+  const textWindow = await desktop.openTextWindow();
+  await Promise.all([watchPage(pages.main), watchPage(pages.overlay)]);
+
+  await check('holding the hotkey records, shows the overlay and keeps the focus', async () => {
+    await desktop.x('xdotool', 'keydown', 'Alt_R');
+    await waitFor(
+        () => pages.main.evaluate(() => window.seen.includes('recording')), 'recording to start',
+        10000);
+    await waitFor(
+        async () => (await desktop.windows()).some((w) => w.width === 260 && w.height === 60),
+        'the overlay to show', 10000);
+    assert.equal((await desktop.x('xdotool', 'getactivewindow')).trim(), textWindow.id);
+    await desktop.playIntoMicrophone(speech);
+    await desktop.x('xdotool', 'keyup', 'Alt_R');
+  });
+
+  await check('releasing it pastes the cleaned text into the focused window', async () => {
+    assert.equal(await waitFor(() => textWindow.text(), 'the paste', 60000), PHRASE);
+    assert.equal((await desktop.x('xdotool', 'getactivewindow')).trim(), textWindow.id);
+  });
+
+  await check('both pages follow the dictation; the overlay page shows its pill', async () => {
+    const ended = (page) => page.evaluate(() => window.seen.includes('stats null') && window.seen);
+    const main = await waitFor(() => ended(pages.main), 'the main page to hear of it', 10000);
+    const overlay = await waitFor(() => ended(pages.overlay), 'the overlay page to hear of it', 10000);
+    const statuses = (seen) => seen.filter((s) => !/^(history|stats) /.test(s));
+    assert.deepEqual(statuses(main), DICTATION, JSON.stringify(main));
+    assert.deepEqual(
+        statuses(overlay), DICTATION.map((s) => (s === 'idle' ? s : `${s} +pill`)),
+        JSON.stringify(overlay));
+    assert.ok(main.indexOf('history null') < main.indexOf('stats null'), JSON.stringify(main));
+  });
+
+  await check('the dictation is in the history and the statistics', async () => {
+    const history = await invoke(pages.main, 'get_history');
+    assert.equal(history.value.length, 1, JSON.stringify(history));
+    assert.equal(history.value[0].formatted, PHRASE);
+    const stats = await invoke(pages.main, 'get_stats');
+    assert.equal(stats.value.dictations, 1, JSON.stringify(stats));
+    assert.equal(stats.value.words, 7);
+  });
+
+  await check('the overlay hides once the dictation is over', async () => {
+    await waitFor(
+        async () => !(await desktop.windows()).some((w) => w.width === 260 && w.height === 60),
+        'the overlay to hide', 10000);
+  });
+} finally {
+  await browser?.close().catch(() => {});
+  desktop.stop();
+}
+reportChecks();
