@@ -4,7 +4,8 @@ CMAKE_FLAGS ?=
 # A second tree in which the programs that test threads run under ThreadSanitizer. -O1 and
 # line tables only keep its build short; the reports still name files and lines.
 TSAN_BUILD_DIR ?= build-tsan
-TSAN_TEST_PROGRAMS = core_util_tests core_settings_tests core_audio_tests app_state_tests
+TSAN_TEST_PROGRAMS = core_util_tests core_settings_tests core_audio_tests app_state_tests \
+	app_commands_tests
 empty :=
 space := $(empty) $(empty)
 # Each test is labelled with its program's name.
