@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,9 +47,10 @@ struct CommandRun {
   std::string err;
 };
 
-// A data folder of the desktop program's, empty until a test puts files in it.
+// A data folder of the desktop program's, empty until a test puts files in it; one per
+// process, as tests may run side by side.
 fs::path data_folder() {
-  return fs::path(::testing::TempDir()) / "vorla-data";
+  return fs::path(::testing::TempDir()) / ("vorla-data-" + std::to_string(::getpid()));
 }
 
 CommandRun run(std::vector<std::string> args) {
