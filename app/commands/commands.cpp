@@ -67,10 +67,9 @@ Result<std::string> save_settings(const CommandCall& call) {
 
 Result<std::string> get_status(const CommandCall& call) {
   const std::optional<std::string> hotkey_error = call.state->hotkey_error.get();
-  const nlohmann::ordered_json error_json =
-      hotkey_error ? nlohmann::ordered_json(*hotkey_error) : nlohmann::ordered_json(nullptr);
   return fmt::format(R"({{"status":{},"hotkey_error":{}}})",
-                     status_to_json(current_status(*call.state)), to_compact_json(error_json));
+                     status_to_json(current_status(*call.state)),
+                     hotkey_error ? to_json_string(*hotkey_error) : "null");
 }
 
 Result<std::string> set_paused_command(const CommandCall& call) {

@@ -1,9 +1,9 @@
 #include "app/shell/bridge.h"
 
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "app/shell/app_origin.h"
+#include "core/util/json_text.h"
 #include "core/util/log.h"
 
 namespace vorla {
@@ -14,9 +14,8 @@ const auto& shell_log() {
   return logger;
 }
 
-QString json_string(const std::string& text) {
-  return QString::fromStdString(
-      nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+QString json_string(std::string_view text) {
+  return QString::fromStdString(to_json_string(text));
 }
 
 }  // namespace

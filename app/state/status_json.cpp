@@ -1,25 +1,17 @@
 #include "app/state/status_json.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/util/json_number.h"
+#include "core/util/json_text.h"
 
 namespace vorla {
-namespace {
-
-std::string quoted(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
 
 std::string status_to_json(const Status& status) {
   std::string json = "{\"kind\":\"" + std::string(status_kind(status)) + "\"";
   if (const auto* download = std::get_if<status::Downloading>(&status)) {
     json += ",\"progress\":" + format_json_float(download->progress);
-    json += ",\"file\":" + quoted(download->file);
+    json += ",\"file\":" + to_json_string(download->file);
   } else if (const auto* error = std::get_if<status::Error>(&status)) {
-    json += ",\"message\":" + quoted(error->message);
+    json += ",\"message\":" + to_json_string(error->message);
   }
   return json + "}";
 }

@@ -142,4 +142,8 @@ std::string to_compact_json(const ordered_json& value) {
   return out;
 }
 
+std::string to_json_string(std::string_view text) {
+  return to_compact_json(ordered_json(text));
+}
+
 }  // namespace vorla

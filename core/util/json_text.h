@@ -24,4 +24,7 @@ std::string to_pretty_json(const nlohmann::ordered_json& value);
 // The same text with no white space between tokens, as replies and events carry it.
 std::string to_compact_json(const nlohmann::ordered_json& value);
 
+// `text` as a JSON string, quotes included.
+std::string to_json_string(std::string_view text);
+
 }  // namespace vorla
