@@ -19,8 +19,13 @@ std::string read_file(const std::filesystem::path& path) {
 
 TEST(EmbeddedAssets, InflateToTheSourceFilesByteForByte) {
   ASSERT_FALSE(embedded_assets().empty());
-  for (const auto& entry : std::filesystem::directory_iterator(VORLA_WEB_ROOT)) {
-    const std::string name = entry.path().filename().string();
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VORLA_WEB_ROOT)) {
+    if (!entry.is_regular_file())
+      continue;
+    ++files;
+    const std::string name =
+        std::filesystem::relative(entry.path(), VORLA_WEB_ROOT).generic_string();
     const auto asset = find_embedded_asset(name);
     ASSERT_TRUE(asset.has_value()) << name;
     // gzip -9n: the magic number, and no file name or time stamp in the header.
@@ -32,7 +37,12 @@ TEST(EmbeddedAssets, InflateToTheSourceFilesByteForByte) {
     ASSERT_TRUE(inflated.has_value()) << inflated.error().display();
     EXPECT_EQ(*inflated, read_file(entry.path())) << name;
   }
+  // The document, one script and one style sheet: nothing else is served.
+  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(embedded_assets().size(), 3u);
   EXPECT_TRUE(find_embedded_asset("index.html").has_value());
+  EXPECT_TRUE(find_embedded_asset("assets/index.js").has_value());
+  EXPECT_TRUE(find_embedded_asset("assets/index.css").has_value());
   EXPECT_FALSE(find_embedded_asset("/index.html").has_value());
   EXPECT_FALSE(find_embedded_asset("../index.html").has_value());
 }

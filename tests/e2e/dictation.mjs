@@ -8,7 +8,7 @@ import {copyFileSync, mkdirSync} from 'node:fs';
 import {join} from 'node:path';
 import {promisify} from 'node:util';
 
-import {check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
+import {accessibilityViolations, check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
 
 const execFileAsync = promisify(execFile);
 const [vorla, makeTestModels, shared, artefacts] = process.argv.slice(2);
@@ -32,17 +32,30 @@ async function installModels(dataDir) {
   copyFileSync(join(shared, 'fixtures', 'silero-vad-v6.2.0.bin'), join(models, VOICE_ACTIVITY_MODEL));
 }
 
-// Collects, in the page, the status kinds, the history and stats events, and whether the
-// pill was shown at each status.
-function watchPage(page) {
+// Collects, in the main page, the status kinds and the history and stats events.
+function watchMainPage(page) {
   return page.evaluate(() => {
     window.seen = [];
-    window.vorla.listen('status', (status) => {
-      const pill = document.getElementById('pill');
-      window.seen.push(`${status.kind}${pill.hidden ? '' : ' +pill'}`);
-    });
+    window.vorla.listen('status', (status) => window.seen.push(status.kind));
     window.vorla.listen('history', (payload) => window.seen.push(`history ${payload}`));
     window.vorla.listen('stats', (payload) => window.seen.push(`stats ${payload}`));
+  });
+}
+
+// Collects, in the overlay page, each state of the pill as "mode shown name", and every set
+// of bar heights it draws while recording.
+function watchOverlayPage(page) {
+  return page.evaluate(() => {
+    const pill = document.querySelector('.pill');
+    window.pillStates = [];
+    window.barHeights = [];
+    new MutationObserver(() => {
+      const state = `${pill.dataset.mode} ${pill.dataset.shown} ${pill.getAttribute('aria-label')}`;
+      if (window.pillStates.at(-1) !== state)
+        window.pillStates.push(state);
+      if (pill.dataset.mode === 'recording')
+        window.barHeights.push([...pill.querySelectorAll('.bar')].map((bar) => parseFloat(bar.style.height)));
+    }).observe(pill, {attributes: true, subtree: true, childList: true});
   });
 }
 
@@ -73,7 +86,7 @@ try {
   });
 
   const textWindow = await desktop.openTextWindow();
-  await Promise.all([watchPage(pages.main), watchPage(pages.overlay)]);
+  await Promise.all([watchMainPage(pages.main), watchOverlayPage(pages.overlay)]);
 
   await check('holding the hotkey records, shows the overlay and keeps the focus', async () => {
     await desktop.x('xdotool', 'keydown', 'Alt_R');
@@ -84,7 +97,15 @@ try {
         async () => (await desktop.windows()).some((w) => w.width === 260 && w.height === 60),
         'the overlay to show', 10000);
     assert.equal((await desktop.x('xdotool', 'getactivewindow')).trim(), textWindow.id);
-    await desktop.playIntoMicrophone(speech);
+    const playing = desktop.playIntoMicrophone(speech);
+    // A picture of the meter while the speech is loud.
+    await waitFor(
+        () => pages.overlay.evaluate(() => window.barHeights.at(-1)?.filter((h) => h > 40).length >= 3),
+        'the level meter to rise', 10000);
+    const overlay = await desktop.overlayWindow();
+    await desktop.screenshot('overlay-recording.png', overlay.id);
+    assert.deepEqual(await accessibilityViolations(pages.overlay), [], 'the recording pill');
+    await playing;
     await desktop.x('xdotool', 'keyup', 'Alt_R');
   });
 
@@ -93,16 +114,27 @@ try {
     assert.equal((await desktop.x('xdotool', 'getactivewindow')).trim(), textWindow.id);
   });
 
-  await check('both pages follow the dictation; the overlay page shows its pill', async () => {
-    const ended = (page) => page.evaluate(() => window.seen.includes('stats null') && window.seen);
-    const main = await waitFor(() => ended(pages.main), 'the main page to hear of it', 10000);
-    const overlay = await waitFor(() => ended(pages.overlay), 'the overlay page to hear of it', 10000);
-    const statuses = (seen) => seen.filter((s) => !/^(history|stats) /.test(s));
-    assert.deepEqual(statuses(main), DICTATION, JSON.stringify(main));
-    assert.deepEqual(
-        statuses(overlay), DICTATION.map((s) => (s === 'idle' ? s : `${s} +pill`)),
-        JSON.stringify(overlay));
+  await check('the main page hears of each step; the overlay pill shows each one', async () => {
+    const main = await waitFor(
+        () => pages.main.evaluate(() => window.seen.includes('stats null') && window.seen),
+        'the main page to hear of it', 10000);
+    const statuses = main.filter((s) => !/^(history|stats) /.test(s));
+    assert.deepEqual(statuses, DICTATION, JSON.stringify(main));
     assert.ok(main.indexOf('history null') < main.indexOf('stats null'), JSON.stringify(main));
+    const pill = await waitFor(
+        () => pages.overlay.evaluate(() => window.pillStates.at(-1)?.startsWith('hidden') && window.pillStates),
+        'the pill to hide', 10000);
+    assert.deepEqual(pill, [
+      'recording false Lytter',  // laid out hidden first, so that it animates in
+      'recording true Lytter',
+      'working true Transkriberer',
+      'working true Formaterer',
+      'done true Limer inn',
+      'hidden false Klar',
+    ]);
+    const heights = await pages.overlay.evaluate(() => window.barHeights);
+    assert.ok(heights.every((bars) => bars.length === 6 && bars.every((h) => h >= 15 && h <= 100)));
+    assert.ok(new Set(heights.map(String)).size > 3, 'the bars follow the level');
   });
 
   await check('the dictation is in the history and the statistics', async () => {

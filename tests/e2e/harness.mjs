@@ -65,12 +65,56 @@ export async function pagesByLabel(browser) {
   }, 'both pages to connect to the bridge');
 }
 
-// Calls a window command from `page`: {ok: true, value} or {ok: false, error}.
+// Calls a window command from `page`: {ok: true, value} or {ok: false, error} with the
+// error's text.
 export function invoke(page, name, args = {}) {
   return page.evaluate(
       ([name, args]) => window.vorla.invoke(name, args)
-                            .then((value) => ({ok: true, value}), (error) => ({ok: false, error})),
+                            .then((value) => ({ok: true, value}), (error) => ({ok: false, error: error.message})),
       [name, args]);
+}
+
+// Delivers an event to `page` the way Qt's web channel does: a signal message of the
+// `bridge` object on the channel's transport. The page's channel client knows the index of
+// the bridge's `event` signal but does not show it, so the message goes out once for every
+// index a small object can have; only the `event` signal's callback takes it (the `reply`
+// callback ignores a reply it did not ask for).
+export function sendEvent(page, name, payload) {
+  return page.evaluate(([name, payloadJson]) => {
+    for (let signal = 0; signal < 64; ++signal) {
+      qt.webChannelTransport.onmessage(
+          {data: JSON.stringify({type: 1, object: 'bridge', signal, args: [name, payloadJson]})});
+    }
+  }, [name, JSON.stringify(payload)]);
+}
+
+const axeSource = readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+
+// The serious and critical accessibility violations axe-core finds in `page` as it is now,
+// each as "rule: target, target". axe runs in the page through the DevTools protocol, which
+// the page's content security policy does not restrict.
+export async function accessibilityViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe !== 'undefined')))
+    await page.evaluate(axeSource);
+  const violations = await page.evaluate(
+      () => window.axe.run(document, {resultTypes: ['violations']}).then((result) => result.violations.map(
+          (v) => ({id: v.id, impact: v.impact, targets: v.nodes.map((n) => n.target.join(' '))}))));
+  return violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.targets.join(', ')}`);
+}
+
+// Clicks the centre of the element that `selector` and, if given, its text pick, with the
+// real pointer of the page.
+export async function clickElement(page, selector, text) {
+  const box = await waitFor(() => page.evaluate(([selector, text]) => {
+    const element = [...document.querySelectorAll(selector)].find(
+        (e) => text === undefined || e.textContent === text);
+    if (!element)
+      return undefined;
+    const rect = element.getBoundingClientRect();
+    return {x: rect.x + rect.width / 2, y: rect.y + rect.height / 2};
+  }, [selector, text]), `${selector} ${text ?? ''} to be there`, 10000);
+  await page.mouse.click(box.x, box.y);
 }
 
 function freePort() {
@@ -331,10 +375,15 @@ export class Desktop {
     return {id, text: () => typed().slice(probe)};
   }
 
-  async screenshot(name) {
+  // A picture of the whole screen, or of one window given its id.
+  async screenshot(name, windowId = 'root') {
     const file = join(this.artefacts, name);
-    await this.x('import', '-window', 'root', file);
+    await this.x('import', '-window', windowId, file);
     return file;
+  }
+
+  async overlayWindow() {
+    return (await this.windows()).find((w) => w.width === 260 && w.height === 60);
   }
 
   stop() {

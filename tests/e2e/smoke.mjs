@@ -64,18 +64,16 @@ try {
       assert.deepEqual(events.at(-1), failed);
     }
     assert.equal(
-        await pages.main.evaluate(() => document.getElementById('status').textContent),
+        await pages.overlay.evaluate(() => document.querySelector('.pill').getAttribute('aria-label')),
         failed.message);
-    assert.equal(
-        await pages.overlay.evaluate(() => document.getElementById('pill').hidden), true,
-        'no pill outside a dictation');
+    assert.equal(await desktop.overlayWindow(), undefined, 'no overlay outside a dictation');
   });
 
   await check('the screen is captured with the main window open', async () => {
     // Plain evaluation: Playwright's locators need a newer Chromium than Qt's engine has.
     await waitFor(
-        () => pages.main.evaluate(() => !document.getElementById('main').hidden),
-        'the main page to show its content');
+        () => pages.main.evaluate(() => document.querySelector('.onboarding') !== null),
+        'the main page to show the introduction');
     const file = await desktop.screenshot('main-window.png');
     assert.ok(existsSync(file));
   });

@@ -1,0 +1,119 @@
+import {act} from 'preact/test-utils';
+import {afterEach, beforeEach, describe, expect, it, vi} from 'vitest';
+
+import {FakeBridge, runningCore, SETTINGS} from '../testing/fake_bridge';
+import {buttonNamed, click, mount, settle, texts} from '../testing/render';
+import type {Status} from '../types';
+import {MainWindow} from './main_window';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  document.body.innerHTML = '';
+});
+
+async function shown(bridge: FakeBridge) {
+  const view = mount(<MainWindow bridge={bridge} />);
+  await settle();
+  return view;
+}
+
+const header = (root: HTMLElement) => root.querySelector('.header');
+
+describe('the main window', () => {
+  it('shows the startup view until the core has answered, then the shell', async () => {
+    const bridge = runningCore();
+    const held = bridge.hold('get_settings');
+    const {root} = await shown(bridge);
+    expect(root.textContent).toBe('Starter Vorla…');
+    held.resolve(SETTINGS);
+    await settle();
+    expect(root.querySelector('.shell')).not.toBeNull();
+  });
+
+  it('tells the user when the core never answers, with the error and a reload', async () => {
+    const bridge = runningCore().refuse('get_platform', 'state not managed');
+    const {root} = await shown(bridge);
+    await settle(16000);
+    expect(texts(root, '.startup > *')).toEqual([
+      'Vorla svarer ikke.',
+      'Innstillingene kunne ikke hentes fra appen. Start Vorla på nytt, eller last vinduet på nytt.',
+      'Last på nytt',
+      'state not managed',
+    ]);
+    expect(root.querySelector('code.startup-error')).not.toBeNull();
+  });
+
+  it('lists the five pages in the sidebar and switches between them', async () => {
+    const {root} = await shown(runningCore());
+    const sidebar = root.querySelector('nav[aria-label="Sider"]');
+    expect(texts(sidebar!, 'button')).toEqual(['Oversikt', 'Innstillinger', 'Ordliste', 'Historikk', 'Tillatelser']);
+    expect(texts(sidebar!, '[aria-current="page"]')).toEqual(['Oversikt']);
+    expect(header(root)?.querySelector('h1')?.textContent).toBe('Oversikt');
+
+    click(buttonNamed(sidebar!, 'Historikk'));
+    expect(texts(sidebar!, '[aria-current="page"]')).toEqual(['Historikk']);
+    expect(header(root)?.querySelector('h1')?.textContent).toBe('Historikk');
+    expect(root.querySelector('main h2')?.textContent).toBe('Historikk');
+  });
+
+  it('follows navigate events and keeps the page across status changes', async () => {
+    const bridge = runningCore();
+    const {root} = await shown(bridge);
+    act(() => bridge.emit('navigate', 'general'));
+    act(() => bridge.emit('status', {kind: 'recording'}));
+    await settle();
+    expect(texts(root, '[aria-current="page"]')).toEqual(['Innstillinger']);
+  });
+
+  it('names the version in the sidebar footer, with the system in its tooltip', async () => {
+    const {root} = await shown(runningCore());
+    const footer = root.querySelector('.sidebar-footer');
+    expect(footer?.textContent).toBe('Vorla 0.3.2');
+    expect(footer?.getAttribute('title')).toBe('Linux · CPU');
+  });
+
+  const error: Status = {kind: 'error', message: 'Fant ikke talemodellen.'};
+  it.each([
+    [{kind: 'idle'} as Status, null, 'Klar', false],
+    [{kind: 'downloading', progress: 0.4237, file: 'ggml-nb-whisper-large-q5_0.bin'} as Status, null,
+     'Laster ned talemodell, 42 %', false],
+    [error, null, 'Fant ikke talemodellen.', true],
+    [{kind: 'idle'} as Status, 'Fant ikke tastaturet.', 'Fant ikke tastaturet.', false],
+    [error, 'Fant ikke tastaturet.', 'Fant ikke tastaturet.', true],
+  ])('the header shows %j with hotkey error %j as %j (retry: %s)', async (status, hotkeyError, text, retry) => {
+    const bridge = runningCore({status, hotkey_error: hotkeyError});
+    const {root} = await shown(bridge);
+    const pill = header(root)?.querySelector('.status-pill');
+    expect(pill?.querySelector('.status-dot')?.getAttribute('data-kind')).toBe(status.kind);
+    expect(pill?.querySelector('[role="status"]')?.textContent).toBe(text);
+    const button = buttonNamed(pill!, 'Prøv igjen');
+    expect(button !== null).toBe(retry);
+    if (button) {
+      click(button);
+      expect(bridge.callsOf('retry_setup')).toHaveLength(1);
+    }
+  });
+
+  it('offers to finish the introduction until the user has, then shows the shell', async () => {
+    const bridge = runningCore().answer('get_settings', () => ({...SETTINGS, onboarded: false}));
+    const {root} = await shown(bridge);
+    expect(root.querySelector('.shell')).toBeNull();
+    click(buttonNamed(root, 'Ferdig'));
+    expect(bridge.callsOf('save_settings')).toEqual([{settings: {...SETTINGS, onboarded: true}}]);
+    expect(root.querySelector('.shell')).not.toBeNull();
+  });
+
+  it('releases every subscription and stops polling when it goes away', async () => {
+    const bridge = runningCore();
+    const {unmount} = await shown(bridge);
+    expect(bridge.listenerCount()).toBeGreaterThan(0);
+    unmount();
+    expect(bridge.listenerCount()).toBe(0);
+    bridge.calls.length = 0;
+    await settle(10000);
+    expect(bridge.calls).toEqual([]);
+  });
+});

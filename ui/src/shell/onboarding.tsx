@@ -1,0 +1,15 @@
+import type {Settings} from '../types';
+
+// Stands in for the introduction until its steps are built: it only lets the user finish.
+export function Onboarding({save}: {save: (changes: Partial<Settings>) => void}) {
+  return (
+    <main class="onboarding">
+      <h1 class="onboarding-title">Velkommen til Vorla</h1>
+      <div class="onboarding-actions">
+        <button type="button" class="button primary" onClick={() => save({onboarded: true})}>
+          Ferdig
+        </button>
+      </div>
+    </main>
+  );
+}

@@ -1,0 +1,27 @@
+import {pageById, type PageId} from '../pages';
+import type {PlatformInfo} from '../types';
+import {Header} from './header';
+import {PageView} from './page_view';
+import type {ShellState} from './shell_model';
+import {Sidebar} from './sidebar';
+
+interface ShellProps {
+  state: ShellState;
+  platform: PlatformInfo;
+  onShowPage: (page: PageId) => void;
+  onRetry: () => void;
+}
+
+// The two columns of the main window: the page list, and the header over the current page.
+export function Shell({state, platform, onShowPage, onRetry}: ShellProps) {
+  const page = pageById(state.page);
+  return (
+    <div class="shell">
+      <Sidebar current={page.id} platform={platform} onShowPage={onShowPage} />
+      <div class="content">
+        <Header title={page.title} status={state.status} hotkeyError={state.hotkeyError} onRetry={onRetry} />
+        <PageView page={page} />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,206 @@
+import {afterEach, beforeEach, describe, expect, it, vi} from 'vitest';
+
+import {FakeBridge, PLATFORM, runningCore, SETTINGS, STATS} from '../testing/fake_bridge';
+import {ShellModel} from './shell_model';
+
+const NOT_MANAGED = 'state not managed for field `state` on command `get_settings`';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function started(bridge: FakeBridge): {model: ShellModel; stop: () => void} {
+  const model = new ShellModel(bridge);
+  return {model, stop: model.start()};
+}
+
+describe('the startup loader', () => {
+  it('stores all six answers', async () => {
+    const bridge = runningCore({status: {kind: 'recording'}, hotkey_error: 'Fant ikke tastaturet.'});
+    bridge.answer('get_history', () => [{id: 'a'}]);
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.state).toMatchObject({
+      platform: PLATFORM,
+      settings: SETTINGS,
+      stats: STATS,
+      accessibility: true,
+      history: [{id: 'a'}],
+      status: {kind: 'recording'},
+      hotkeyError: 'Fant ikke tastaturet.',
+      loadError: null,
+      page: 'overview',
+    });
+    expect(bridge.calls.map((call) => call.name).sort()).toEqual(
+        ['get_history', 'get_permissions', 'get_platform', 'get_settings', 'get_stats', 'get_status']);
+  });
+
+  it('tries again 250 ms after a refused attempt until the core answers', async () => {
+    const bridge = runningCore().refuse('get_settings', NOT_MANAGED);
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.callsOf('get_settings')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(249);
+    expect(bridge.callsOf('get_settings')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(bridge.callsOf('get_settings')).toHaveLength(2);
+    expect(model.state.settings).toBeNull();
+    expect(model.state.platform).toEqual(PLATFORM);
+
+    bridge.answer('get_settings', () => SETTINGS);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(model.state.settings).toEqual(SETTINGS);
+    expect(model.state.loadError).toBeNull();
+    await vi.advanceTimersByTimeAsync(20000);
+    expect(bridge.callsOf('get_platform')).toHaveLength(3);
+    expect(model.state.loadError).toBeNull();
+  });
+
+  it.each([
+    ['a refusal', (bridge: FakeBridge) => bridge.refuse('get_settings', NOT_MANAGED), NOT_MANAGED],
+    ['no answer', (bridge: FakeBridge) => void bridge.hold('get_settings'), 'tidsavbrudd'],
+  ])('gives up after 15 s of %s and shows the last error', async (_, breakCore, error) => {
+    const bridge = runningCore();
+    breakCore(bridge);
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(14000);
+    expect(model.state.loadError).toBeNull();
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(model.state.loadError).toBe(error);
+    const attempts = bridge.callsOf('get_platform').length;
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(bridge.callsOf('get_platform')).toHaveLength(attempts);
+  });
+
+  it('times an attempt out after 4 s and retries', async () => {
+    const bridge = runningCore();
+    bridge.hold('get_stats');
+    started(bridge);
+    await vi.advanceTimersByTimeAsync(3999);
+    expect(bridge.callsOf('get_stats')).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1 + 250);
+    expect(bridge.callsOf('get_stats')).toHaveLength(2);
+  });
+
+  it('stores a late reply of an attempt that timed out', async () => {
+    const bridge = runningCore();
+    const late = bridge.hold('get_settings');
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(4000 + 250);
+    bridge.hold('get_settings');  // the second attempt's request stays open too
+    late.resolve({...SETTINGS, language: 'nn'});
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.state.settings?.language).toBe('nn');
+  });
+
+  it('changes nothing once the view has gone away', async () => {
+    const bridge = runningCore();
+    const held = bridge.hold('get_settings');
+    const {model, stop} = started(bridge);
+    await vi.advanceTimersByTimeAsync(100);
+    const before = model.state;
+    stop();
+    held.resolve(SETTINGS);
+    bridge.emit('status', {kind: 'recording'});
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(model.state).toBe(before);
+    expect(bridge.listenerCount()).toBe(0);
+    expect(bridge.callsOf('get_platform')).toHaveLength(1);
+  });
+});
+
+describe('keeping fresh', () => {
+  async function loaded(bridge = runningCore()) {
+    const {model, stop} = started(bridge);
+    await vi.advanceTimersByTimeAsync(0);
+    bridge.calls.length = 0;
+    return {model, stop, bridge};
+  }
+
+  it('stores a status event, then asks for the status and the hotkey error', async () => {
+    const {model, bridge} = await loaded();
+    const reply = bridge.hold('get_status');
+    bridge.emit('status', {kind: 'transcribing'});
+    expect(model.state.status).toEqual({kind: 'transcribing'});
+    expect(bridge.callsOf('get_status')).toHaveLength(1);
+    reply.resolve({status: {kind: 'formatting'}, hotkey_error: 'Fant ikke tastaturet.'});
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.state.status).toEqual({kind: 'formatting'});
+    expect(model.state.hotkeyError).toBe('Fant ikke tastaturet.');
+  });
+
+  it('reloads the history and the statistics on their events, and stores permissions', async () => {
+    const {model, bridge} = await loaded();
+    bridge.answer('get_history', () => [{id: 'new'}]);
+    bridge.answer('get_stats', () => ({...STATS, words: 99}));
+    bridge.emit('history', null);
+    bridge.emit('stats', null);
+    bridge.emit('permissions', {accessibility: false});
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.state.history).toEqual([{id: 'new'}]);
+    expect(model.state.stats.words).toBe(99);
+    expect(model.state.accessibility).toBe(false);
+  });
+
+  it.each([
+    ['history', 'history'],
+    ['general', 'general'],
+    ['settings', 'overview'],
+    [42, 'overview'],
+    [null, 'overview'],
+    ['toString', 'overview'],
+  ])('switches to the page of a navigate event of %j', async (payload, page) => {
+    const {model, bridge} = await loaded();
+    bridge.emit('navigate', payload);
+    expect(model.state.page).toBe(page);
+  });
+
+  it('polls the permissions and the status every 2 s, keeping the values a failed poll would lose', async () => {
+    const {model, bridge} = await loaded();
+    bridge.answer('get_permissions', () => ({accessibility: false}));
+    bridge.answer('get_status', () => ({status: {kind: 'idle'}, hotkey_error: 'Ingen tilgang.'}));
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(model.state.accessibility).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(model.state.accessibility).toBe(false);
+    expect(model.state.hotkeyError).toBe('Ingen tilgang.');
+
+    bridge.refuse('get_permissions', 'nei').refuse('get_status', 'nei');
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(bridge.callsOf('get_permissions')).toHaveLength(3);
+    expect(model.state.accessibility).toBe(false);
+    expect(model.state.hotkeyError).toBe('Ingen tilgang.');
+  });
+});
+
+describe('saving settings', () => {
+  it('merges the change, shows it at once and sends the whole record', async () => {
+    const bridge = runningCore();
+    bridge.refuse('save_settings', 'Disken er full.');
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(0);
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    model.saveSettings({language: 'en', play_sounds: false});
+    const expected = {...SETTINGS, language: 'en', play_sounds: false};
+    expect(model.state.settings).toEqual(expected);
+    expect(bridge.callsOf('save_settings')).toEqual([{settings: expected}]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.state.settings).toEqual(expected);  // no rollback
+    expect(errors).toHaveBeenCalledWith('save_settings failed:', 'Disken er full.');
+
+    model.saveSettings({onboarded: false});
+    expect(bridge.callsOf('save_settings')[1]).toEqual({settings: {...expected, onboarded: false}});
+  });
+
+  it('saves nothing while the settings are absent', async () => {
+    const bridge = runningCore().refuse('get_settings', NOT_MANAGED);
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(0);
+    model.saveSettings({onboarded: true});
+    expect(model.state.settings).toBeNull();
+    expect(bridge.callsOf('save_settings')).toEqual([]);
+  });
+});

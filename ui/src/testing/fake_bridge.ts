@@ -1,0 +1,117 @@
+import {CommandError, type Bridge} from '../bridge';
+import type {PlatformInfo, Settings, Stats, StatusReply} from '../types';
+
+type Answer = (args: Record<string, unknown>) => unknown;
+
+// A bridge whose commands answer from a table (a value, a thrown error text, or a promise
+// the test settles) and whose events the test sends.
+export class FakeBridge implements Bridge {
+  readonly calls: {name: string; args: Record<string, unknown>}[] = [];
+  readonly #answers = new Map<string, Answer>();
+  readonly #listeners = new Map<string, Set<(payload: unknown) => void>>();
+
+  constructor(readonly label = 'main') {}
+
+  answer(name: string, answer: Answer): this {
+    this.#answers.set(name, answer);
+    return this;
+  }
+
+  // Every command refuses with `text`, as the core does before its state exists.
+  refuseAll(text: string): this {
+    for (const name of this.#answers.keys())
+      this.refuse(name, text);
+    return this;
+  }
+
+  refuse(name: string, text: string): this {
+    return this.answer(name, () => {
+      throw new CommandError(text);
+    });
+  }
+
+  // A command that stays unanswered until the test resolves it.
+  hold(name: string): {resolve: (value: unknown) => void} {
+    const held = {resolve: (_value: unknown) => {}};
+    this.answer(name, () => new Promise((resolve) => (held.resolve = resolve)));
+    return held;
+  }
+
+  callsOf(name: string): Record<string, unknown>[] {
+    return this.calls.filter((call) => call.name === name).map((call) => call.args);
+  }
+
+  invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+    this.calls.push({name, args});
+    const answer = this.#answers.get(name);
+    if (!answer)
+      return Promise.reject(new CommandError(`unknown command ${name}`));
+    try {
+      return Promise.resolve(answer(args) as T);
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  }
+
+  listen<T>(name: string, callback: (payload: T) => void): () => void {
+    let callbacks = this.#listeners.get(name);
+    if (!callbacks)
+      this.#listeners.set(name, (callbacks = new Set()));
+    const entry = callback as (payload: unknown) => void;
+    callbacks.add(entry);
+    return () => {
+      callbacks.delete(entry);
+    };
+  }
+
+  emit(name: string, payload: unknown): void {
+    for (const callback of [...(this.#listeners.get(name) ?? [])])
+      callback(payload);
+  }
+
+  listenerCount(): number {
+    return [...this.#listeners.values()].reduce((sum, set) => sum + set.size, 0);
+  }
+}
+
+export const PLATFORM: PlatformInfo = {
+  os: 'Linux',
+  gpu_backend: 'CPU',
+  version: '0.3.2',
+  hotkeys: [
+    {id: 'fn_space', label: 'Fn + mellomrom'},
+    {id: 'right_option', label: 'Høyre Option'},
+  ],
+  languages: [{id: 'no', label: 'Norsk bokmål'}],
+  models: [{id: 'large', label: 'Large (1,1 GB, best)'}],
+  formatters: [{id: 'rules', label: 'Regler: tegnsetting og fyllord'}],
+  hotkey_hint: 'Et hint.',
+};
+
+export const SETTINGS: Settings = {
+  hotkey: 'fn_space',
+  language: 'no',
+  model: 'large',
+  formatter: 'rules',
+  vocabulary: '',
+  use_gpu: true,
+  play_sounds: true,
+  paste_enabled: true,
+  restore_clipboard: true,
+  onboarded: true,
+};
+
+export const STATS: Stats = {dictations: 2, words: 14, audio_seconds: 9.5, days: {'2026-12-15': {words: 14}}};
+
+// A bridge that answers the six start-up requests as a running core would.
+export function runningCore(reply: StatusReply = {status: {kind: 'idle'}, hotkey_error: null}): FakeBridge {
+  return new FakeBridge()
+      .answer('get_platform', () => PLATFORM)
+      .answer('get_settings', () => SETTINGS)
+      .answer('get_stats', () => STATS)
+      .answer('get_permissions', () => ({accessibility: true}))
+      .answer('get_history', () => [])
+      .answer('get_status', () => reply)
+      .answer('save_settings', () => null)
+      .answer('retry_setup', () => null);
+}

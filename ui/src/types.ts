@@ -1,0 +1,74 @@
+// The records the core sends to the window, as JSON.
+
+export type Status =
+  | {kind: 'downloading'; progress: number | null; file: string}
+  | {kind: 'loading'}
+  | {kind: 'idle'}
+  | {kind: 'paused'}
+  | {kind: 'recording'}
+  | {kind: 'transcribing'}
+  | {kind: 'formatting'}
+  | {kind: 'pasting'}
+  | {kind: 'error'; message: string};
+
+export type StatusKind = Status['kind'];
+
+export interface StatusReply {
+  status: Status;
+  hotkey_error: string | null;
+}
+
+export interface Settings {
+  hotkey: string;
+  language: string;
+  model: string;
+  formatter: string;
+  vocabulary: string;
+  use_gpu: boolean;
+  play_sounds: boolean;
+  paste_enabled: boolean;
+  restore_clipboard: boolean;
+  onboarded: boolean;
+}
+
+export interface OptionEntry {
+  id: string;
+  label: string;
+}
+
+export interface PlatformInfo {
+  os: string;
+  gpu_backend: string;
+  version: string;
+  hotkeys: OptionEntry[];
+  languages: OptionEntry[];
+  models: OptionEntry[];
+  formatters: OptionEntry[];
+  hotkey_hint: string;
+}
+
+export interface HistoryEntry {
+  id: string;
+  date: string;
+  raw: string;
+  formatted: string;
+  app_name: string | null;
+  audio_seconds: number;
+  transcribe_ms: number;
+  format_ms: number;
+}
+
+export interface DayStats {
+  words: number;
+}
+
+export interface Stats {
+  dictations: number;
+  words: number;
+  audio_seconds: number;
+  days: Record<string, DayStats>;
+}
+
+export interface Permissions {
+  accessibility: boolean;
+}
