@@ -27,16 +27,26 @@ std::string without_remote_debugging(std::string_view flags) {
   return kept;
 }
 
-void drop_remote_debugging_flags() {
+std::string engine_flags(std::string_view flags) {
+  // Both windows show pages of the app's one origin: with one renderer process for the
+  // site instead of one per window, the program needs less memory and the overlay is no
+  // slower.
+  constexpr std::string_view kOurFlags = "--process-per-site";
+  std::string all = without_remote_debugging(flags);
+  if (!all.empty())
+    all += ' ';
+  all += kOurFlags;
+  return all;
+}
+
+void apply_engine_flags() {
   const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (flags == nullptr)
-    return;
-  const std::string kept = without_remote_debugging(flags);
-  if (kept == flags)
-    return;
-  static const auto log = vorla::logger("vorla_lib::shell");
-  log->warn("ignoring remote debugging switches in QTWEBENGINE_CHROMIUM_FLAGS");
-  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.c_str(), 1);
+  const std::string_view given = flags != nullptr ? flags : "";
+  if (without_remote_debugging(given) != given) {
+    static const auto log = vorla::logger("vorla_lib::shell");
+    log->warn("ignoring remote debugging switches in QTWEBENGINE_CHROMIUM_FLAGS");
+  }
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", engine_flags(given).c_str(), 1);
 }
 
 }  // namespace vorla

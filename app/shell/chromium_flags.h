@@ -9,7 +9,12 @@ namespace vorla {
 // channel: the debugging port exists only when QTWEBENGINE_REMOTE_DEBUGGING asks for it.
 std::string without_remote_debugging(std::string_view flags);
 
-// Applies without_remote_debugging to the process's QTWEBENGINE_CHROMIUM_FLAGS.
-void drop_remote_debugging_flags();
+// The switches the web engine runs with: the user's `flags` without remote debugging, then
+// ours.
+std::string engine_flags(std::string_view flags);
+
+// Sets the process's QTWEBENGINE_CHROMIUM_FLAGS to engine_flags of its current value.
+// Called before the web engine starts.
+void apply_engine_flags();
 
 }  // namespace vorla

@@ -18,5 +18,15 @@ TEST(WithoutRemoteDebugging, DropsEveryDebuggingSwitchAndKeepsTheRest) {
     EXPECT_EQ(without_remote_debugging(flags), expected) << flags;
 }
 
+TEST(EngineFlags, AddOneRendererForTheAppsSiteToWhatTheUserGave) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "--process-per-site"},
+      {"--remote-debugging-port=9222", "--process-per-site"},
+      {"--no-sandbox --remote-debugging-pipe", "--no-sandbox --process-per-site"},
+  };
+  for (const auto& [flags, expected] : cases)
+    EXPECT_EQ(engine_flags(flags), expected) << flags;
+}
+
 }  // namespace
 }  // namespace vorla

@@ -92,7 +92,7 @@ Result<std::unique_ptr<Desktop>> start_up(const std::shared_ptr<ManagedState>& m
 }  // namespace
 
 int run(char* program) {
-  drop_remote_debugging_flags();
+  apply_engine_flags();
   register_app_scheme();
   QCoreApplication::setApplicationName(kProductName);
   QCoreApplication::setApplicationVersion(kVersion);

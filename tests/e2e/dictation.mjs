@@ -3,34 +3,15 @@
 // xdotool and a real text window that receives the paste.
 // usage: node dictation.mjs <vorla> <make_test_models> <shared folder> <artefacts folder>
 import assert from 'node:assert/strict';
-import {execFile} from 'node:child_process';
-import {copyFileSync, mkdirSync} from 'node:fs';
-import {join} from 'node:path';
-import {promisify} from 'node:util';
 
+import {DICTATION_SETTINGS, modelInstaller, PHRASE, speechSample} from './dictation_setup.mjs';
 import {accessibilityViolations, check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
 
-const execFileAsync = promisify(execFile);
 const [vorla, makeTestModels, shared, artefacts] = process.argv.slice(2);
 if (!vorla || !makeTestModels || !shared || !artefacts)
   throw new Error('usage: node dictation.mjs <vorla> <make_test_models> <shared> <artefacts>');
 
-// What the crafted model says, whatever it hears, once the voice-activity model has found
-// speech; and the catalogue's names and sizes it has to match.
-const PHRASE = 'Dette er en prøve på norsk tale.';
-const SMALL_MODEL = {file: 'ggml-nb-whisper-small-q5_0.bin', size: 175209680};
-const VOICE_ACTIVITY_MODEL = 'ggml-silero-v5.1.2.bin';
 const DICTATION = ['recording', 'transcribing', 'formatting', 'pasting', 'idle'];
-
-async function installModels(dataDir) {
-  const models = join(dataDir, 'models');
-  mkdirSync(models, {recursive: true});
-  await execFileAsync(makeTestModels, [
-    'whisper', join(shared, 'fixtures', 'whisper-multilingual-vocab.bin'),
-    join(models, SMALL_MODEL.file), '--size', String(SMALL_MODEL.size), PHRASE
-  ]);
-  copyFileSync(join(shared, 'fixtures', 'silero-vad-v6.2.0.bin'), join(models, VOICE_ACTIVITY_MODEL));
-}
 
 // Collects, in the main page, the status kinds and the history and stats events.
 function watchMainPage(page) {
@@ -59,18 +40,14 @@ function watchOverlayPage(page) {
   });
 }
 
-const speech = join(artefacts, 'speech.wav');
-mkdirSync(artefacts, {recursive: true});
-// Four seconds of the real speech sample, at the null sink's rate so nothing resamples it.
-await execFileAsync('sox', [join(shared, 'fixtures', 'speech-en-16k.wav'), '-r', '48000', speech, 'trim', '0', '4']);
-
+const speech = await speechSample(shared, artefacts);
 const desktop = await Desktop.start({
   vorla,
   artefacts,
   sound: true,
   logName: 'vorla-dictation.log',
-  settings: {onboarded: true, model: 'small', hotkey: 'right_option', play_sounds: false},
-  prepare: installModels,
+  settings: DICTATION_SETTINGS,
+  prepare: modelInstaller(makeTestModels, shared),
 });
 let browser;
 try {

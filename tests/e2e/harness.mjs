@@ -27,7 +27,7 @@ export function reportChecks() {
 }
 
 // Polls `probe` until it returns a truthy value; fails naming `what` after `timeoutMs`.
-export async function waitFor(probe, what, timeoutMs = 30000) {
+export async function waitFor(probe, what, timeoutMs = 30000, pollMs = POLL_MS) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   for (;;) {
@@ -43,8 +43,14 @@ export async function waitFor(probe, what, timeoutMs = 30000) {
           `timed out after ${timeoutMs} ms waiting for ${what}` +
           (lastError ? ` (last error: ${lastError.message})` : ''));
     }
-    await new Promise((resolve) => setTimeout(resolve, POLL_MS));
+    await new Promise((resolve) => setTimeout(resolve, pollMs));
   }
+}
+
+// A failure text without the durations that curl puts into it ("after 5 ms"), which differ
+// from one try to the next.
+export function withoutDurations(text) {
+  return text.replace(/after \d+ ms/g, 'after … ms');
 }
 
 // Connects to the program's web engine over the DevTools protocol.

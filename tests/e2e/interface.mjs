@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import {existsSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
-import {accessibilityViolations, check, clickElement, connectToPages, Desktop, pagesByLabel, reportChecks, sendEvent, waitFor} from './harness.mjs';
+import {accessibilityViolations, check, clickElement, connectToPages, Desktop, pagesByLabel, reportChecks, sendEvent, waitFor, withoutDurations} from './harness.mjs';
 
 const [vorla, artefacts] = process.argv.slice(2);
 if (!vorla || !artefacts)
@@ -73,7 +73,7 @@ try {
     await clickElement(pages.main, '.header button', 'Prøv igjen');
     const texts = await waitFor(async () => {
       const seen = await pages.main.evaluate(() => window.headerTexts);
-      return seen.at(-1) === failed && seen.length > 1 && seen;
+      return seen.length > 1 && withoutDurations(seen.at(-1)) === withoutDurations(failed) && seen;
     }, 'the retried run to fail again', 60000);
     assert.ok(texts.includes('Laster talemodell'), JSON.stringify(texts));
   });

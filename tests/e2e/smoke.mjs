@@ -6,7 +6,7 @@ import {spawnSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
+import {check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor, withoutDurations} from './harness.mjs';
 
 const [vorla, artefacts] = process.argv.slice(2);
 if (!vorla || !artefacts)
@@ -61,11 +61,14 @@ try {
         return seen.at(-1)?.kind === 'error' && seen;
       }, 'the retried run\'s status events', 60000);
       assert.equal(events[0].kind, 'loading', JSON.stringify(events));
-      assert.deepEqual(events.at(-1), failed);
+      assert.deepEqual(
+          {...events.at(-1), message: withoutDurations(events.at(-1).message)},
+          {...failed, message: withoutDurations(failed.message)});
     }
     assert.equal(
-        await pages.overlay.evaluate(() => document.querySelector('.pill').getAttribute('aria-label')),
-        failed.message);
+        withoutDurations(
+            await pages.overlay.evaluate(() => document.querySelector('.pill').getAttribute('aria-label'))),
+        withoutDurations(failed.message));
     assert.equal(await desktop.overlayWindow(), undefined, 'no overlay outside a dictation');
   });
 

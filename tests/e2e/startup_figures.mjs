@@ -1,13 +1,14 @@
-// Start-up figures of the real program, each run on a fresh display and data folder:
-// time from process start to the tray icon docked, and to the page's first get_status
-// answered with the status, as medians; then the idle memory of vorla and its web engine
-// processes.
+// Start-up figures of the real program, each run on a fresh display and data folder of a
+// user who has finished the introduction: time from process start to the tray icon docked,
+// to the page's first get_status answered, and to the main window's shell rendered with
+// that status, as medians; then the idle memory of vorla and its web engine processes, with
+// both pages loaded.
 // usage: node startup_figures.mjs <path to vorla> [runs]
 import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
-import {Desktop, waitFor} from './harness.mjs';
+import {connectToPages, Desktop, pagesByLabel, waitFor} from './harness.mjs';
 
 const [vorla, runsText = '5'] = process.argv.slice(2);
 if (!vorla)
@@ -28,14 +29,18 @@ function firstAnswerTime(logFile) {
   return line ? Date.parse(line.split(' ')[0]) : undefined;
 }
 
+function parentOf(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+}
+
 function descendants(pid) {
   const children = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry))
       continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const ppid = parentOf(entry);
       if (!children.has(ppid))
         children.set(ppid, []);
       children.get(ppid).push(Number(entry));
@@ -46,6 +51,14 @@ function descendants(pid) {
   for (let i = 0; i < all.length; ++i)
     all.push(...(children.get(all[i]) ?? []));
   return all;
+}
+
+// Chromium forks its renderers from a zygote process, so they keep the zygote's command line:
+// a renderer is a zygote's child.
+function renderers(pids) {
+  const zygotes = new Set(
+      pids.filter((pid) => readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=zygote')));
+  return [...zygotes].filter((pid) => zygotes.has(parentOf(pid)));
 }
 
 function memoryKiB(pids, field) {
@@ -59,27 +72,38 @@ function memoryKiB(pids, field) {
 
 const tray = [];
 const answer = [];
-let memory;
+const shell = [];
+const memory = [];
 for (let run = 0; run < Number(runsText); ++run) {
   const artefacts = mkdtempSync(join(tmpdir(), 'vorla-figures-'));
-  const desktop = await Desktop.start({vorla, artefacts});
+  const desktop = await Desktop.start({vorla, artefacts, settings: {onboarded: true}});
+  let browser;
   try {
+    browser = await connectToPages(desktop);
+    const {main} = await pagesByLabel(browser);
+    // Polled every few milliseconds: the shell is there once the platform description and
+    // the settings are in, and the loader stores the status in the same attempt.
+    await waitFor(() => main.evaluate(() => document.querySelector('.shell .status-dot') !== null),
+                  'the shell', 30000, 5);
+    shell.push(performance.now() - desktop.startedAt);
     await waitFor(() => desktop.trayIcon(), 'the tray icon', 30000);
     tray.push(performance.now() - desktop.startedAt);
     const answeredAt = await waitFor(
         () => firstAnswerTime(join(artefacts, 'vorla.log')), 'the first get_status answered', 30000);
     answer.push(answeredAt - desktop.startedWall);
-    if (run === 0) {
+    {
       await new Promise((resolve) => setTimeout(resolve, 5000));  // let start-up settle
       const pids = descendants(desktop.vorla.pid);
-      memory = {
+      memory.push({
         processes: pids.length,
+        renderers: renderers(pids).length,
         pss: memoryKiB(pids, 'Pss'),
         rss: memoryKiB(pids, 'Rss'),
         mainRss: memoryKiB([desktop.vorla.pid], 'Rss')
-      };
+      });
     }
   } finally {
+    await browser?.close().catch(() => {});
     desktop.stop();
     rmSync(artefacts, {recursive: true, force: true});
   }
@@ -89,7 +113,9 @@ console.log(`tray icon shown: median ${median(tray).toFixed(0)} ms (${
     tray.map((t) => t.toFixed(0)).join(', ')})`);
 console.log(`first get_status answered: median ${median(answer).toFixed(0)} ms (${
     answer.map((t) => t.toFixed(0)).join(', ')})`);
-console.log(
-    `idle memory: ${memory.processes} processes, PSS ${(memory.pss / 1024).toFixed(1)} MiB, ` +
-    `RSS ${(memory.rss / 1024).toFixed(1)} MiB (vorla itself ${
-        (memory.mainRss / 1024).toFixed(1)} MiB RSS)`);
+console.log(`shell rendered with the status: median ${median(shell).toFixed(0)} ms (${
+    shell.map((t) => t.toFixed(0)).join(', ')})`);
+const medianOf = (field) => median(memory.map((m) => m[field]));
+console.log(`idle memory, medians: ${medianOf('processes')} processes (${medianOf('renderers')} renderers), PSS ${
+    (medianOf('pss') / 1024).toFixed(1)} MiB (${memory.map((m) => (m.pss / 1024).toFixed(1)).join(', ')}), RSS ${
+    (medianOf('rss') / 1024).toFixed(1)} MiB (vorla itself ${(medianOf('mainRss') / 1024).toFixed(1)} MiB RSS)`);

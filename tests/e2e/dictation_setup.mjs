@@ -1,0 +1,40 @@
+// What a real dictation needs on the test desktop: the crafted speech model under the
+// catalogue's name and size, the real voice-activity model, and a speech sample to play
+// into the microphone.
+import {execFile} from 'node:child_process';
+import {copyFileSync, mkdirSync} from 'node:fs';
+import {join} from 'node:path';
+import {promisify} from 'node:util';
+
+const execFileAsync = promisify(execFile);
+
+// What the crafted model says, whatever it hears, once the voice-activity model has found
+// speech; and the catalogue's names and sizes it has to match.
+export const PHRASE = 'Dette er en prøve på norsk tale.';
+const SMALL_MODEL = {file: 'ggml-nb-whisper-small-q5_0.bin', size: 175209680};
+const VOICE_ACTIVITY_MODEL = 'ggml-silero-v5.1.2.bin';
+
+// Settings that make the small model the speech model and Right Alt the hotkey.
+export const DICTATION_SETTINGS = {onboarded: true, model: 'small', hotkey: 'right_option', play_sounds: false};
+
+// A `prepare` for Desktop.start that puts both models into the data folder.
+export function modelInstaller(makeTestModels, shared) {
+  return async (dataDir) => {
+    const models = join(dataDir, 'models');
+    mkdirSync(models, {recursive: true});
+    await execFileAsync(makeTestModels, [
+      'whisper', join(shared, 'fixtures', 'whisper-multilingual-vocab.bin'),
+      join(models, SMALL_MODEL.file), '--size', String(SMALL_MODEL.size), PHRASE
+    ]);
+    copyFileSync(join(shared, 'fixtures', 'silero-vad-v6.2.0.bin'), join(models, VOICE_ACTIVITY_MODEL));
+  };
+}
+
+// Four seconds of the real speech sample, at the null sink's rate so nothing resamples it.
+export async function speechSample(shared, artefacts) {
+  const speech = join(artefacts, 'speech.wav');
+  mkdirSync(artefacts, {recursive: true});
+  await execFileAsync(
+      'sox', [join(shared, 'fixtures', 'speech-en-16k.wav'), '-r', '48000', speech, 'trim', '0', '4']);
+  return speech;
+}
