@@ -109,7 +109,8 @@ try {
     await clickElement(pages.main, 'nav button', 'Oversikt');
   });
 
-  await check('Qt\'s web engine lays the shell out and colours it as designed', async () => {
+  const engine = await pages.main.evaluate(() => /Chrome\/[\d.]+/.exec(navigator.userAgent)?.[0]);
+  await check(`Qt's web engine (${engine}) lays the shell out and colours it as designed`, async () => {
     const layout = await pages.main.evaluate(() => {
       const rect = (selector) => document.querySelector(selector).getBoundingClientRect();
       const items = [...document.querySelectorAll('nav li')].map((li) => li.getBoundingClientRect());

@@ -17,13 +17,6 @@ export class FakeBridge implements Bridge {
     return this;
   }
 
-  // Every command refuses with `text`, as the core does before its state exists.
-  refuseAll(text: string): this {
-    for (const name of this.#answers.keys())
-      this.refuse(name, text);
-    return this;
-  }
-
   refuse(name: string, text: string): this {
     return this.answer(name, () => {
       throw new CommandError(text);
