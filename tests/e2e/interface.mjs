@@ -46,6 +46,8 @@ try {
     await pages.main.reload();
     await waitFor(() => pages.main.evaluate(() => window.views.includes('onboarding')), 'the introduction');
     assert.deepEqual(await pages.main.evaluate(() => window.views), ['startup', 'onboarding']);
+    assert.deepEqual(await accessibilityViolations(pages.main), [], 'the introduction');
+    await desktop.screenshot('introduction.png', mainWindow.id);
     await clickElement(pages.main, 'button', 'Ferdig');
     await waitFor(() => pages.main.evaluate(() => window.views.at(-1) === 'shell'), 'the shell');
     const settings = await waitFor(() => {

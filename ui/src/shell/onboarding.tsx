@@ -4,11 +4,13 @@ import type {Settings} from '../types';
 export function Onboarding({save}: {save: (changes: Partial<Settings>) => void}) {
   return (
     <main class="onboarding">
-      <h1 class="onboarding-title">Velkommen til Vorla</h1>
-      <div class="onboarding-actions">
-        <button type="button" class="button primary" onClick={() => save({onboarded: true})}>
-          Ferdig
-        </button>
+      <div class="onboarding-column">
+        <h1 class="onboarding-title">Velkommen til Vorla</h1>
+        <div class="onboarding-actions">
+          <button type="button" class="button primary" onClick={() => save({onboarded: true})}>
+            Ferdig
+          </button>
+        </div>
       </div>
     </main>
   );
