@@ -4,8 +4,8 @@
 // usage: node dictation.mjs <vorla> <make_test_models> <shared folder> <artefacts folder>
 import assert from 'node:assert/strict';
 
-import {DICTATION_SETTINGS, modelInstaller, PHRASE, speechSample} from './dictation_setup.mjs';
-import {accessibilityViolations, check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
+import {PHRASE, speechSample, startDictationDesktop} from './dictation_setup.mjs';
+import {accessibilityViolations, check, connectToPages, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
 
 const [vorla, makeTestModels, shared, artefacts] = process.argv.slice(2);
 if (!vorla || !makeTestModels || !shared || !artefacts)
@@ -41,14 +41,8 @@ function watchOverlayPage(page) {
 }
 
 const speech = await speechSample(shared, artefacts);
-const desktop = await Desktop.start({
-  vorla,
-  artefacts,
-  sound: true,
-  logName: 'vorla-dictation.log',
-  settings: DICTATION_SETTINGS,
-  prepare: modelInstaller(makeTestModels, shared),
-});
+const desktop =
+    await startDictationDesktop({vorla, makeTestModels, shared, artefacts, logName: 'vorla-dictation.log'});
 let browser;
 try {
   browser = await connectToPages(desktop);

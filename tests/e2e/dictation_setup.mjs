@@ -6,6 +6,8 @@ import {copyFileSync, mkdirSync} from 'node:fs';
 import {join} from 'node:path';
 import {promisify} from 'node:util';
 
+import {Desktop} from './harness.mjs';
+
 const execFileAsync = promisify(execFile);
 
 // What the crafted model says, whatever it hears, once the voice-activity model has found
@@ -14,11 +16,21 @@ export const PHRASE = 'Dette er en prøve på norsk tale.';
 const SMALL_MODEL = {file: 'ggml-nb-whisper-small-q5_0.bin', size: 175209680};
 const VOICE_ACTIVITY_MODEL = 'ggml-silero-v5.1.2.bin';
 
-// Settings that make the small model the speech model and Right Alt the hotkey.
-export const DICTATION_SETTINGS = {onboarded: true, model: 'small', hotkey: 'right_option', play_sounds: false};
+// The real vorla on a desktop with a microphone, both models in its data folder, the small
+// model chosen and Right Alt as the hotkey, after the introduction.
+export function startDictationDesktop({vorla, makeTestModels, shared, artefacts, logName}) {
+  return Desktop.start({
+    vorla,
+    artefacts,
+    sound: true,
+    logName,
+    settings: {onboarded: true, model: 'small', hotkey: 'right_option', play_sounds: false},
+    prepare: modelInstaller(makeTestModels, shared),
+  });
+}
 
 // A `prepare` for Desktop.start that puts both models into the data folder.
-export function modelInstaller(makeTestModels, shared) {
+function modelInstaller(makeTestModels, shared) {
   return async (dataDir) => {
     const models = join(dataDir, 'models');
     mkdirSync(models, {recursive: true});

@@ -7,8 +7,8 @@ import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
-import {DICTATION_SETTINGS, modelInstaller, speechSample} from './dictation_setup.mjs';
-import {connectToPages, Desktop, pagesByLabel, waitFor} from './harness.mjs';
+import {speechSample, startDictationDesktop} from './dictation_setup.mjs';
+import {connectToPages, pagesByLabel, waitFor} from './harness.mjs';
 
 const [makeTestModels, shared, ...builds] = process.argv.slice(2);
 if (!makeTestModels || !shared || builds.length === 0)
@@ -22,14 +22,8 @@ const percentile = (values, p) => {
 
 // The gaps between the bar redraws of one dictation with the main window shown.
 async function dictationGaps(vorla, artefacts, speech) {
-  const desktop = await Desktop.start({
-    vorla,
-    artefacts,
-    sound: true,
-    logName: 'vorla-overlay-figures.log',
-    settings: DICTATION_SETTINGS,
-    prepare: modelInstaller(makeTestModels, shared),
-  });
+  const desktop = await startDictationDesktop(
+      {vorla, makeTestModels, shared, artefacts, logName: 'vorla-overlay-figures.log'});
   let browser;
   try {
     browser = await connectToPages(desktop);
