@@ -5,7 +5,15 @@
 import assert from 'node:assert/strict';
 
 import {PHRASE, speechSample, startDictationDesktop} from './dictation_setup.mjs';
-import {accessibilityViolations, check, connectToPages, invoke, pagesByLabel, reportChecks, waitFor} from './harness.mjs';
+import {
+  accessibilityViolations,
+  check,
+  connectToPages,
+  invoke,
+  pagesByLabel,
+  reportChecks,
+  waitFor,
+} from './harness.mjs';
 
 const [vorla, makeTestModels, shared, artefacts] = process.argv.slice(2);
 if (!vorla || !makeTestModels || !shared || !artefacts)

@@ -75,8 +75,8 @@ export async function pagesByLabel(browser) {
 // error's text.
 export function invoke(page, name, args = {}) {
   return page.evaluate(
-      ([name, args]) => window.vorla.invoke(name, args)
-                            .then((value) => ({ok: true, value}), (error) => ({ok: false, error: error.message})),
+      ([name, args]) => window.vorla.invoke(name, args).then(
+          (value) => ({ok: true, value}), (error) => ({ok: false, error: error.message})),
       [name, args]);
 }
 

@@ -7,7 +7,18 @@ import assert from 'node:assert/strict';
 import {existsSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
-import {accessibilityViolations, check, clickElement, connectToPages, Desktop, pagesByLabel, reportChecks, sendEvent, waitFor, withoutDurations} from './harness.mjs';
+import {
+  accessibilityViolations,
+  check,
+  clickElement,
+  connectToPages,
+  Desktop,
+  pagesByLabel,
+  reportChecks,
+  sendEvent,
+  waitFor,
+  withoutDurations,
+} from './harness.mjs';
 
 const [vorla, artefacts] = process.argv.slice(2);
 if (!vorla || !artefacts)
@@ -15,9 +26,11 @@ if (!vorla || !artefacts)
 if (!existsSync(vorla))
   throw new Error(`no vorla at ${vorla}`);
 
-const headerText = (page) => page.evaluate(() => document.querySelector('.header [role="status"]')?.textContent);
-const headerTitle = (page) => page.evaluate(() => document.querySelector('.header h1')?.textContent);
-const currentPage = (page) => page.evaluate(() => document.querySelector('nav [aria-current="page"]')?.textContent);
+const textOf = (page, selector) =>
+    page.evaluate((selector) => document.querySelector(selector)?.textContent, selector);
+const headerText = (page) => textOf(page, '.header [role="status"]');
+const headerTitle = (page) => textOf(page, '.header h1');
+const currentPage = (page) => textOf(page, 'nav [aria-current="page"]');
 const retryShown = (page) => page.evaluate(
     () => [...document.querySelectorAll('.header button')].some((b) => b.textContent === 'Prøv igjen'));
 
@@ -65,11 +78,13 @@ try {
       const text = await headerText(pages.main);
       return text?.startsWith('Kunne ikke laste ned') && text;
     }, 'the setup error in the header', 60000);
-    assert.equal(await pages.main.evaluate(() => document.querySelector('.status-dot').dataset.kind), 'error');
+    assert.equal(
+        await pages.main.evaluate(() => document.querySelector('.status-dot').dataset.kind), 'error');
     assert.ok(await retryShown(pages.main));
     await pages.main.evaluate(() => {
       window.headerTexts = [];
-      new MutationObserver(() => window.headerTexts.push(document.querySelector('.header [role="status"]').textContent))
+      const text = document.querySelector('.header [role="status"]');
+      new MutationObserver(() => window.headerTexts.push(text.textContent))
           .observe(document.querySelector('.header'), {subtree: true, childList: true, characterData: true});
     });
     await clickElement(pages.main, '.header button', 'Prøv igjen');
@@ -94,7 +109,9 @@ try {
     await pages.main.evaluate(() => {
       window.vorla.invoke = window.realInvoke;
     });
-    await waitFor(async () => (await headerText(pages.main)).startsWith('Kunne ikke'), 'the status text again', 5000);
+    await waitFor(
+        async () => (await headerText(pages.main)).startsWith('Kunne ikke'), 'the status text again',
+        5000);
   });
 
   await check('pages switch by click, by the tray and by navigate events', async () => {
@@ -102,7 +119,8 @@ try {
     await waitFor(async () => (await headerTitle(pages.main)) === 'Ordliste', 'the vocabulary page');
     assert.equal(await currentPage(pages.main), 'Ordliste');
     await desktop.chooseTrayItemFromBottom(3);  // the update item shows the settings page
-    await waitFor(async () => (await currentPage(pages.main)) === 'Innstillinger', 'the settings page', 10000);
+    await waitFor(
+        async () => (await currentPage(pages.main)) === 'Innstillinger', 'the settings page', 10000);
     await sendEvent(pages.main, 'navigate', 'history');
     await waitFor(async () => (await currentPage(pages.main)) === 'Historikk', 'the history page', 5000);
     await sendEvent(pages.main, 'navigate', 'settings');
@@ -155,10 +173,9 @@ try {
     await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
     for (const [scheme, background] of [['dark', 'rgb(30, 30, 32)'], ['light', 'rgb(242, 242, 244)']]) {
       await pages.main.emulateMedia({colorScheme: scheme});
-      await waitFor(
-          async () => (await pages.main.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)) ===
-              background,
-          `the ${scheme} appearance`, 5000);
+      const pageBackground =
+          () => pages.main.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+      await waitFor(async () => (await pageBackground()) === background, `the ${scheme} appearance`, 5000);
       await new Promise((resolve) => setTimeout(resolve, 500));  // let the window repaint
       await desktop.screenshot(`main-window-${scheme}.png`, mainWindow.id);
       assert.deepEqual(await accessibilityViolations(pages.main), [], `${scheme} shell`);
@@ -167,7 +184,8 @@ try {
   });
 
   await check('no transitions or animations run when the system asks for reduced motion', async () => {
-    const duration = () => pages.main.evaluate(() => getComputedStyle(document.querySelector('nav button')).transitionDuration);
+    const duration = () => pages.main.evaluate(
+        () => getComputedStyle(document.querySelector('nav button')).transitionDuration);
     assert.equal(await duration(), '0.18s');
     await pages.main.emulateMedia({reducedMotion: 'reduce'});
     assert.equal(await duration(), '0s');

@@ -28,8 +28,8 @@ async function dictationGaps(vorla, artefacts, speech) {
   try {
     browser = await connectToPages(desktop);
     const pages = await pagesByLabel(browser);
-    await waitFor(async () => (await pages.main.evaluate(() => document.querySelector('.status-dot')?.dataset.kind)) === 'idle',
-                  'the speech model to load', 60000);
+    const status = () => pages.main.evaluate(() => document.querySelector('.status-dot')?.dataset.kind);
+    await waitFor(async () => (await status()) === 'idle', 'the speech model to load', 60000);
     await desktop.chooseTrayItemFromBottom(2);
     await waitFor(() => desktop.mainWindow(), 'the main window', 10000);
     await pages.overlay.evaluate(() => {

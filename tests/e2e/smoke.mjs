@@ -6,7 +6,16 @@ import {spawnSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {check, connectToPages, Desktop, invoke, pagesByLabel, reportChecks, waitFor, withoutDurations} from './harness.mjs';
+import {
+  check,
+  connectToPages,
+  Desktop,
+  invoke,
+  pagesByLabel,
+  reportChecks,
+  waitFor,
+  withoutDurations,
+} from './harness.mjs';
 
 const [vorla, artefacts] = process.argv.slice(2);
 if (!vorla || !artefacts)

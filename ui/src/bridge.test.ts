@@ -28,7 +28,10 @@ describe('the bridge', () => {
     expect(bridge.label).toBe('overlay');
     const status = bridge.invoke('get_status');
     const save = bridge.invoke('save_settings', {settings: {b: 1, a: 2}});
-    expect(qt.calls).toEqual([['1', 'get_status', '{}'], ['2', 'save_settings', '{"settings":{"b":1,"a":2}}']]);
+    expect(qt.calls).toEqual([
+      ['1', 'get_status', '{}'],
+      ['2', 'save_settings', '{"settings":{"b":1,"a":2}}'],
+    ]);
 
     qt.reply('2', true, '');
     qt.reply('1', true, '{"status":{"kind":"idle"},"hotkey_error":null}');

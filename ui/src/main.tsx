@@ -22,6 +22,7 @@ connectBridge().then(
       window.vorla = bridge;
       document.documentElement.dataset['window'] = bridge.label;
       if (root)
-        render(bridge.label === 'overlay' ? <Overlay bridge={bridge} /> : <MainWindow bridge={bridge} />, root);
+        render(
+            bridge.label === 'overlay' ? <Overlay bridge={bridge} /> : <MainWindow bridge={bridge} />, root);
     },
     (error: unknown) => console.error('cannot reach Vorla:', error));

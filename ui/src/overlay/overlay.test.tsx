@@ -41,7 +41,8 @@ describe('the overlay pill', () => {
     [{kind: 'formatting'}, 'working', 'Formaterer'],
     [{kind: 'pasting'}, 'done', 'Limer inn'],
     [{kind: 'error', message: 'Fikk ikke startet mikrofonen.'}, 'error', 'Fikk ikke startet mikrofonen.'],
-  ] as [Status, string, string][])('animates in for %j: laid out hidden, shown on the next frame', (status, mode, name) => {
+  ] as [Status, string, string][])('animates in for %j: laid out hidden, shown on the next frame',
+                                    (status, mode, name) => {
     const {pill, send, nextFrame} = overlay();
     send('status', status);
     expect(pill().dataset['mode']).toBe(mode);

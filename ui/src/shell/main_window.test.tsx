@@ -49,7 +49,8 @@ describe('the main window', () => {
   it('lists the five pages in the sidebar and switches between them', async () => {
     const {root} = await shown(runningCore());
     const sidebar = root.querySelector('nav[aria-label="Sider"]');
-    expect(texts(sidebar!, 'button')).toEqual(['Oversikt', 'Innstillinger', 'Ordliste', 'Historikk', 'Tillatelser']);
+    expect(texts(sidebar!, 'button'))
+        .toEqual(['Oversikt', 'Innstillinger', 'Ordliste', 'Historikk', 'Tillatelser']);
     expect(texts(sidebar!, '[aria-current="page"]')).toEqual(['Oversikt']);
     expect(header(root)?.querySelector('h1')?.textContent).toBe('Oversikt');
 
@@ -83,7 +84,8 @@ describe('the main window', () => {
     [error, null, 'Fant ikke talemodellen.', true],
     [{kind: 'idle'} as Status, 'Fant ikke tastaturet.', 'Fant ikke tastaturet.', false],
     [error, 'Fant ikke tastaturet.', 'Fant ikke tastaturet.', true],
-  ])('the header shows %j with hotkey error %j as %j (retry: %s)', async (status, hotkeyError, text, retry) => {
+  ])('the header shows %j with hotkey error %j as %j (retry: %s)',
+     async (status, hotkeyError, text, retry) => {
     const bridge = runningCore({status, hotkey_error: hotkeyError});
     const {root} = await shown(bridge);
     const pill = header(root)?.querySelector('.status-pill');

@@ -19,7 +19,9 @@ export function MainWindow({bridge}: {bridge: Bridge}) {
       state={state}
       platform={platform}
       onShowPage={model.showPage.bind(model)}
-      onRetry={() => bridge.invoke('retry_setup').catch((error: unknown) => console.error('retry_setup failed:', error))}
+      onRetry={() =>
+        bridge.invoke('retry_setup').catch((error: unknown) => console.error('retry_setup failed:', error))
+      }
     />
   );
 }

@@ -158,7 +158,7 @@ describe('keeping fresh', () => {
     expect(model.state.page).toBe(page);
   });
 
-  it('polls the permissions and the status every 2 s, keeping the values a failed poll would lose', async () => {
+  it('polls the permissions and the status every 2 s; a failed poll keeps the values', async () => {
     const {model, bridge} = await loaded();
     bridge.answer('get_permissions', () => ({accessibility: false}));
     bridge.answer('get_status', () => ({status: {kind: 'idle'}, hotkey_error: 'Ingen tilgang.'}));

@@ -145,7 +145,8 @@ export class ShellModel {
       }),
       this.bridge.listen('history', () => ignoreFailure(this.#refreshHistory())),
       this.bridge.listen('stats', () => ignoreFailure(this.#refreshStats())),
-      this.bridge.listen<Permissions>('permissions', (permissions) => this.#set({accessibility: permissions.accessibility})),
+      this.bridge.listen<Permissions>(
+          'permissions', (permissions) => this.#set({accessibility: permissions.accessibility})),
       this.bridge.listen('navigate', (page) => {
         if (isPageId(page))
           this.showPage(page);
