@@ -83,6 +83,13 @@ try {
         'the level meter to rise', 10000);
     const overlay = await desktop.overlayWindow();
     await desktop.screenshot('overlay-recording.png', overlay.id);
+    // The layout box, which the pill's scale while it animates does not change.
+    const pill = await pages.overlay.evaluate(() => {
+      const {offsetLeft: x, offsetTop: y, offsetWidth: width, offsetHeight: height} =
+          document.querySelector('.pill');
+      return {width, height, centre: [x + width / 2, y + height / 2]};
+    });
+    assert.deepEqual(pill, {width: 60, height: 22, centre: [130, 30]}, 'a capsule in the middle');
     assert.deepEqual(await accessibilityViolations(pages.overlay), [], 'the recording pill');
     await playing;
     await desktop.x('xdotool', 'keyup', 'Alt_R');
