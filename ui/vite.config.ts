@@ -26,5 +26,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // Local calendar days and times are tested in a zone with daylight saving time.
+    env: {TZ: 'Europe/Oslo'},
   },
 });

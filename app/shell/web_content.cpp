@@ -24,6 +24,9 @@ QWebEngineProfile& make_app_profile(QObject& owner) {
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  // The history page copies a dictation's text. Only the app's own pages ever load in this
+  // profile (see GuardedPage and RequestGuard), so no other origin gets the clipboard.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   return *profile;
 }
 

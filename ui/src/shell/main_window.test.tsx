@@ -99,10 +99,12 @@ describe('the main window', () => {
     }
   });
 
-  it('offers to finish the introduction until the user has, then shows the shell', async () => {
+  it('shows the introduction until the user has finished it, then the shell', async () => {
     const bridge = runningCore().answer('get_settings', () => ({...SETTINGS, onboarded: false}));
     const {root} = await shown(bridge);
     expect(root.querySelector('.shell')).toBeNull();
+    click(buttonNamed(root, 'Neste'));
+    click(buttonNamed(root, 'Neste'));
     click(buttonNamed(root, 'Ferdig'));
     expect(bridge.callsOf('save_settings')).toEqual([{settings: {...SETTINGS, onboarded: true}}]);
     expect(root.querySelector('.shell')).not.toBeNull();

@@ -1,4 +1,5 @@
 import type {Bridge} from '../bridge';
+import type {PageProps} from '../pages/page_props';
 import {Onboarding} from './onboarding';
 import {Shell} from './shell';
 import {StartupView} from './startup_view';
@@ -11,14 +12,24 @@ export function MainWindow({bridge}: {bridge: Bridge}) {
   const {platform, settings} = state;
   if (!platform || !settings)
     return <StartupView loadError={state.loadError} />;
-  const save = model.saveSettings.bind(model);
+  const props: PageProps = {
+    bridge,
+    platform,
+    settings,
+    save: (changes) => model.saveSettings(changes),
+    status: state.status,
+    accessibility: state.accessibility,
+    history: state.history,
+    stats: state.stats,
+    reloadHistory: () => model.reloadHistory(),
+  };
   if (!settings.onboarded)
-    return <Onboarding save={save} />;
+    return <Onboarding {...props} />;
   return (
     <Shell
       state={state}
-      platform={platform}
-      onShowPage={model.showPage.bind(model)}
+      pageProps={props}
+      onShowPage={(page) => model.showPage(page)}
       onRetry={() =>
         bridge.invoke('retry_setup').catch((error: unknown) => console.error('retry_setup failed:', error))
       }

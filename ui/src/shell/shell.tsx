@@ -1,5 +1,5 @@
 import {pageById, type PageId} from '../pages';
-import type {PlatformInfo} from '../types';
+import type {PageProps} from '../pages/page_props';
 import {Header} from './header';
 import {PageView} from './page_view';
 import type {ShellState} from './shell_model';
@@ -7,20 +7,20 @@ import {Sidebar} from './sidebar';
 
 interface ShellProps {
   state: ShellState;
-  platform: PlatformInfo;
+  pageProps: PageProps;
   onShowPage: (page: PageId) => void;
   onRetry: () => void;
 }
 
 // The two columns of the main window: the page list, and the header over the current page.
-export function Shell({state, platform, onShowPage, onRetry}: ShellProps) {
+export function Shell({state, pageProps, onShowPage, onRetry}: ShellProps) {
   const page = pageById(state.page);
   return (
     <div class="shell">
-      <Sidebar current={page.id} platform={platform} onShowPage={onShowPage} />
+      <Sidebar current={page.id} platform={pageProps.platform} onShowPage={onShowPage} />
       <div class="content">
         <Header title={page.title} status={state.status} hotkeyError={state.hotkeyError} onRetry={onRetry} />
-        <PageView page={page} />
+        <PageView page={page} props={pageProps} />
       </div>
     </div>
   );

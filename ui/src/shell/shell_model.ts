@@ -1,5 +1,6 @@
-import {errorText, type Bridge, type Unlisten} from '../bridge';
+import {errorText, type Bridge} from '../bridge';
 import {isPageId, type PageId} from '../pages';
+import {Store} from '../store';
 import type {HistoryEntry, Permissions, PlatformInfo, Settings, Stats, Status, StatusReply} from '../types';
 
 // Everything the main window shows; it lives only in the page.
@@ -59,22 +60,11 @@ function withTimeout<T>(work: Promise<T>, ms: number): Promise<T> {
 
 // The main window's data: loaded at start, kept fresh from events and polling, and the one
 // place where settings are saved. Once stopped (the view went away) it changes nothing.
-export class ShellModel {
-  #state = initialState();
-  readonly #listeners = new Set<() => void>();
+export class ShellModel extends Store<ShellState> {
   readonly #stopped = new AbortController();
 
-  constructor(private readonly bridge: Bridge) {}
-
-  get state(): ShellState {
-    return this.#state;
-  }
-
-  subscribe(listener: () => void): Unlisten {
-    this.#listeners.add(listener);
-    return () => {
-      this.#listeners.delete(listener);
-    };
+  constructor(private readonly bridge: Bridge) {
+    super(initialState());
   }
 
   // Starts loading and keeping fresh; the returned function stops both.
@@ -82,23 +72,29 @@ export class ShellModel {
     void this.#load();
     const stopKeepingFresh = this.#keepFresh();
     return () => {
+      this.freeze();
       this.#stopped.abort();
       stopKeepingFresh();
     };
   }
 
   showPage(page: PageId): void {
-    this.#set({page});
+    this.update({page});
+  }
+
+  // Asks the core for the history again, as after it was cleared.
+  reloadHistory(): void {
+    this.#refreshHistory().catch(() => {});
   }
 
   // Merges `changes` over the settings, shows the result at once and saves the whole
   // record. A failed save is not rolled back.
   saveSettings(changes: Partial<Settings>): void {
-    const current = this.#state.settings;
-    if (!current || this.#stopped.signal.aborted)
+    const current = this.state.settings;
+    if (!current || this.frozen)
       return;
     const settings = {...current, ...changes};
-    this.#set({settings});
+    this.update({settings});
     this.bridge.invoke('save_settings', {settings})
         .catch((error: unknown) => console.error('save_settings failed:', errorText(error)));
   }
@@ -110,13 +106,13 @@ export class ShellModel {
     for (;;) {
       try {
         await withTimeout(this.#loadEverything(), LOAD_ATTEMPT_TIMEOUT_MS);
-        this.#set({loadError: null});
+        this.update({loadError: null});
         return;
       } catch (error) {
         if (signal.aborted)
           return;
         if (Date.now() - started > LOAD_GIVE_UP_AFTER_MS) {
-          this.#set({loadError: errorText(error)});
+          this.update({loadError: errorText(error)});
           return;
         }
         await sleep(LOAD_RETRY_DELAY_MS, signal);
@@ -127,8 +123,8 @@ export class ShellModel {
   // One attempt: each reply is stored as it comes, even after the attempt timed out.
   #loadEverything(): Promise<unknown> {
     return Promise.all([
-      this.bridge.invoke<PlatformInfo>('get_platform').then((platform) => this.#set({platform})),
-      this.bridge.invoke<Settings>('get_settings').then((settings) => this.#set({settings})),
+      this.bridge.invoke<PlatformInfo>('get_platform').then((platform) => this.update({platform})),
+      this.bridge.invoke<Settings>('get_settings').then((settings) => this.update({settings})),
       this.#refreshStats(),
       this.#refreshPermissions(),
       this.#refreshHistory(),
@@ -140,13 +136,13 @@ export class ShellModel {
     const ignoreFailure = (refresh: Promise<void>) => refresh.catch(() => {});
     const unlisteners = [
       this.bridge.listen<Status>('status', (status) => {
-        this.#set({status});
+        this.update({status});
         void ignoreFailure(this.#refreshStatus());
       }),
       this.bridge.listen('history', () => ignoreFailure(this.#refreshHistory())),
       this.bridge.listen('stats', () => ignoreFailure(this.#refreshStats())),
       this.bridge.listen<Permissions>(
-          'permissions', (permissions) => this.#set({accessibility: permissions.accessibility})),
+          'permissions', (permissions) => this.update({accessibility: permissions.accessibility})),
       this.bridge.listen('navigate', (page) => {
         if (isPageId(page))
           this.showPage(page);
@@ -167,27 +163,19 @@ export class ShellModel {
 
   #refreshStatus(): Promise<void> {
     return this.bridge.invoke<StatusReply>('get_status').then(
-        (reply) => this.#set({status: reply.status, hotkeyError: reply.hotkey_error}));
+        (reply) => this.update({status: reply.status, hotkeyError: reply.hotkey_error}));
   }
 
   #refreshPermissions(): Promise<void> {
     return this.bridge.invoke<Permissions>('get_permissions')
-        .then((permissions) => this.#set({accessibility: permissions.accessibility}));
+        .then((permissions) => this.update({accessibility: permissions.accessibility}));
   }
 
   #refreshHistory(): Promise<void> {
-    return this.bridge.invoke<HistoryEntry[]>('get_history').then((history) => this.#set({history}));
+    return this.bridge.invoke<HistoryEntry[]>('get_history').then((history) => this.update({history}));
   }
 
   #refreshStats(): Promise<void> {
-    return this.bridge.invoke<Stats>('get_stats').then((stats) => this.#set({stats}));
-  }
-
-  #set(changes: Partial<ShellState>): void {
-    if (this.#stopped.signal.aborted)
-      return;
-    this.#state = {...this.#state, ...changes};
-    for (const listener of [...this.#listeners])
-      listener();
+    return this.bridge.invoke<Stats>('get_stats').then((stats) => this.update({stats}));
   }
 }

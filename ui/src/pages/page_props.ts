@@ -1,0 +1,21 @@
+import type {Bridge} from '../bridge';
+import type {HistoryEntry, PlatformInfo, Settings, Stats, Status} from '../types';
+
+// What the shell hands every page: its data, and the ways to change it.
+export interface PageProps {
+  bridge: Bridge;
+  platform: PlatformInfo;
+  settings: Settings;
+  // Saves the given fields of the settings, shown at once.
+  save: (changes: Partial<Settings>) => void;
+  status: Status;
+  accessibility: boolean | null;
+  history: HistoryEntry[];
+  stats: Stats;
+  reloadHistory: () => void;
+}
+
+// The label of the chosen hotkey in the platform's list, or its id when the list lacks it.
+export function hotkeyLabel(platform: PlatformInfo, hotkey: string): string {
+  return platform.hotkeys.find((entry) => entry.id === hotkey)?.label ?? hotkey;
+}

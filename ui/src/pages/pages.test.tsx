@@ -1,0 +1,269 @@
+import {act} from 'preact/test-utils';
+import {afterEach, beforeEach, describe, expect, it, vi} from 'vitest';
+
+import {Onboarding} from '../shell/onboarding';
+import {FakeBridge, PLATFORM, SETTINGS, STATS} from '../testing/fake_bridge';
+import {buttonNamed, click, mount, settle, texts} from '../testing/render';
+import type {HistoryEntry, Settings, Status} from '../types';
+import {HistoryPage} from './history_page';
+import {OverviewPage} from './overview_page';
+import type {PageProps} from './page_props';
+import {PermissionsPage} from './permissions_page';
+import {SettingsPage} from './settings_page';
+import {VocabularyPage} from './vocabulary_page';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date('2026-12-15T10:00:00Z'));
+});
+afterEach(() => {
+  vi.useRealTimers();
+  document.body.innerHTML = '';
+});
+
+const ENTRY: HistoryEntry = {
+  id: '1', date: '2026-12-15T08:41:00Z', raw: 'eh hei på deg', formatted: 'Hei på deg.', app_name: null,
+  audio_seconds: 12.04, transcribe_ms: 1234, format_ms: 5,
+};
+
+// The page's props over a fake core, with saves applied the way the shell applies them.
+function pageProps(changes: Partial<PageProps> = {}) {
+  const bridge = new FakeBridge()
+      .answer('set_paused', () => null)
+      .answer('test_paste', () => null)
+      .answer('clear_history', () => null)
+      .answer('update_state', () => ({current: '0.3.2', available: null}))
+      .answer('check_update', () => ({current: '0.3.2', available: null}));
+  const saved: Partial<Settings>[] = [];
+  const props: PageProps = {
+    bridge,
+    platform: PLATFORM,
+    settings: SETTINGS,
+    save: (change) => void saved.push(change),
+    status: {kind: 'idle'},
+    accessibility: null,
+    history: [],
+    stats: STATS,
+    reloadHistory: vi.fn(),
+    ...changes,
+  };
+  return {props, bridge, saved};
+}
+
+const switchNamed = (root: ParentNode, name: string) =>
+  root.querySelector<HTMLButtonElement>(`[role="switch"][aria-label="${name}"]`);
+
+describe('the overview', () => {
+  it.each([
+    [{kind: 'idle'} as Status, false, true, 'Hold Fn + mellomrom og snakk.'],
+    [{kind: 'paused'} as Status, true, true, 'Hurtigtasten gjør ingenting til du fortsetter.'],
+    [{kind: 'recording'} as Status, false, false, 'Hold Fn + mellomrom og snakk.'],
+    [{kind: 'downloading', progress: 0.5, file: 'x.bin'} as Status, false, false, 'Hold Fn + mellomrom og snakk.'],
+  ])('while %j the pause switch is on: %s, usable: %s; the hint reads %j', (status, on, usable, hint) => {
+    const {props, bridge} = pageProps({status});
+    const {root} = mount(<OverviewPage {...props} />);
+    const pause = switchNamed(root, 'Pause lytting')!;
+    expect(pause.getAttribute('aria-checked')).toBe(String(on));
+    expect(pause.disabled).toBe(!usable);
+    expect(root.querySelector('.status-card .row-hint')?.textContent).toBe(hint);
+    click(pause);
+    expect(bridge.callsOf('set_paused')).toEqual(usable ? [{paused: !on}] : []);
+  });
+
+  it('draws the fortnight and names it for assistive technology', () => {
+    const {props} = pageProps({stats: {...STATS, days: {'2026-12-15': {words: 14}, '2026-12-14': {words: 7}}}});
+    const {root} = mount(<OverviewPage {...props} />);
+    const chart = root.querySelector('[role="img"]')!;
+    expect(chart.getAttribute('aria-label')).toBe('Ord per dag de siste to ukene');
+    expect(texts(root, '.chart-head span')).toEqual(['Siste 14 dager', '21 ord']);
+    const bars = [...chart.querySelectorAll<HTMLElement>('.chart-bar')];
+    expect(bars.map((bar) => bar.style.height).slice(-3)).toEqual(['3px', '28px', '56px']);
+    expect(bars.map((bar) => bar.className).slice(-3)).toEqual(['chart-bar zero', 'chart-bar', 'chart-bar today']);
+    expect(chart.querySelector('.chart-day:last-child')?.getAttribute('title')).toBe('2026-12-15: 14 ord');
+  });
+});
+
+describe('the settings page', () => {
+  it('lays out its cards in order', () => {
+    const {props} = pageProps();
+    const {root} = mount(<SettingsPage {...props} />);
+    expect(texts(root, '.card-title')).toEqual(['Hurtigtast', 'Tale', 'Tekst', 'Oppdatering']);
+    expect(texts(root, '.row-label, label')).toEqual([
+      'Hold inne', 'Du snakker', 'Modell', 'Bruk skjermkortet (CPU)', 'Rydding', 'Lim inn der markøren står',
+      'Legg tilbake det som lå på utklippstavlen', 'Lyd ved start og stopp', 'Test innliming', 'Vorla 0.3.2',
+    ]);
+  });
+
+  it('saves one field per control', () => {
+    const {props, saved, bridge} = pageProps();
+    const {root} = mount(<SettingsPage {...props} />);
+    const language = root.querySelectorAll('select')[1]!;
+    act(() => {
+      language.value = 'no';
+      language.dispatchEvent(new Event('change'));
+    });
+    click(switchNamed(root, 'Lyd ved start og stopp'));
+    click(switchNamed(root, 'Bruk skjermkortet (CPU)'));
+    click(buttonNamed(root, 'Lim inn om 3 sekunder'));
+    expect(saved).toEqual([{language: 'no'}, {play_sounds: false}, {use_gpu: false}]);
+    expect(bridge.callsOf('test_paste')).toHaveLength(1);
+  });
+
+  it('dims the restore switch while pasting is off, and a click on it changes nothing', () => {
+    const {props, saved} = pageProps({settings: {...SETTINGS, paste_enabled: false, restore_clipboard: true}});
+    const {root} = mount(<SettingsPage {...props} />);
+    const restore = switchNamed(root, 'Legg tilbake det som lå på utklippstavlen')!;
+    expect(restore.closest('.row')?.classList.contains('disabled')).toBe(true);
+    expect(restore.getAttribute('aria-checked')).toBe('true');
+    click(restore);
+    expect(saved).toEqual([]);
+  });
+});
+
+describe('the vocabulary page', () => {
+  it('saves once when the field loses the focus after a change, and never while typing', () => {
+    const {props, saved} = pageProps({settings: {...SETTINGS, vocabulary: 'Ravo'}});
+    const {root} = mount(<VocabularyPage {...props} />);
+    const field = root.querySelector('textarea')!;
+    expect(field.value).toBe('Ravo');
+    expect(field.placeholder).toBe('Ravo\nTjernvik\nWebflow');
+    act(() => {
+      field.dispatchEvent(new FocusEvent('blur'));
+    });
+    expect(saved).toEqual([]);
+    act(() => {
+      field.value = 'Ravo\nTjernvik';
+      field.dispatchEvent(new InputEvent('input'));
+    });
+    expect(saved).toEqual([]);
+    act(() => {
+      field.dispatchEvent(new FocusEvent('blur'));
+    });
+    expect(saved).toEqual([{vocabulary: 'Ravo\nTjernvik'}]);
+  });
+});
+
+describe('the history page', () => {
+  const search = (root: HTMLElement, text: string) =>
+    act(() => {
+      const field = root.querySelector('input')!;
+      field.value = text;
+      field.dispatchEvent(new InputEvent('input'));
+    });
+
+  it('says so when there is nothing, and when nothing matches', () => {
+    expect(mount(<HistoryPage {...pageProps().props} />).root.textContent).toBe('Ingen dikteringer enda.');
+    const {root} = mount(<HistoryPage {...pageProps({history: [ENTRY]}).props} />);
+    search(root, ' HEI ');
+    expect(texts(root, '.entry-text')).toEqual(['Hei på deg.']);
+    search(root, 'hallo');
+    expect(texts(root, '.empty-note')).toEqual(['Ingen treff.']);
+  });
+
+  it('shows each entry with its line, its raw text on demand and a copy button', async () => {
+    const writes: string[] = [];
+    Object.defineProperty(navigator, 'clipboard',
+                          {value: {writeText: (text: string) => Promise.resolve(void writes.push(text))},
+                           configurable: true});
+    const same = {...ENTRY, id: '2', raw: 'Ok.', formatted: 'Ok.'};
+    const {root} = mount(<HistoryPage {...pageProps({history: [ENTRY, same]}).props} />);
+    const [first, second] = [...root.querySelectorAll<HTMLElement>('.entry')];
+    expect(first?.querySelector('.entry-meta span')?.textContent)
+        .toBe('15.12.2026, 09:41 · 12.0 s lyd · 1234 ms tale · 5 ms tekst');
+    expect(buttonNamed(second!, 'Vis råtekst')).toBeNull();
+
+    click(buttonNamed(first!, 'Vis råtekst'));
+    expect(first?.querySelector('.entry-raw')?.textContent).toBe('Råeh hei på deg');
+    click(buttonNamed(first!, 'Skjul råtekst'));
+    expect(first?.querySelector('.entry-raw')).toBeNull();
+
+    click(buttonNamed(first!, 'Kopier'));
+    await settle();
+    expect(writes).toEqual(['Hei på deg.']);
+    expect(buttonNamed(first!, 'Kopiert')).not.toBeNull();
+    await settle(1499);
+    expect(buttonNamed(first!, 'Kopiert')).not.toBeNull();
+    await settle(1);
+    expect(buttonNamed(first!, 'Kopier')).not.toBeNull();
+  });
+
+  it('clears only after a confirmation, and keeps it open when clearing fails', async () => {
+    const {props, bridge} = pageProps({history: [ENTRY]});
+    const {root} = mount(<HistoryPage {...props} />);
+    click(buttonNamed(root, 'Tøm'));
+    click(buttonNamed(root, 'Avbryt'));
+    expect(bridge.callsOf('clear_history')).toEqual([]);
+
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    bridge.refuse('clear_history', 'Disken er full.');
+    click(buttonNamed(root, 'Tøm'));
+    click(buttonNamed(root, 'Tøm alt'));
+    await settle();
+    expect(buttonNamed(root, 'Tøm alt')).not.toBeNull();
+    expect(props.reloadHistory).not.toHaveBeenCalled();
+
+    bridge.answer('clear_history', () => null);
+    click(buttonNamed(root, 'Tøm alt'));
+    await settle();
+    expect(buttonNamed(root, 'Tøm')).not.toBeNull();
+    expect(props.reloadHistory).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the permissions page', () => {
+  it.each([
+    [null, ['Mikrofon']],
+    [false, ['Mikrofon', 'Tilgjengelighet']],
+    [true, ['Mikrofon', 'Tilgjengelighet']],
+  ])('with accessibility %j shows %j', (accessibility, rows) => {
+    const {props, bridge} = pageProps({accessibility});
+    bridge.answer('request_accessibility', () => null).answer('open_microphone_settings', () => null);
+    const {root} = mount(<PermissionsPage {...props} />);
+    expect(texts(root, '.row-label')).toEqual(rows);
+    expect(texts(root, '.granted')).toEqual(accessibility ? ['Gitt'] : []);
+    click(buttonNamed(root, 'Åpne innstillinger'));
+    if (accessibility === false)
+      click(buttonNamed(root, 'Gi tilgang'));
+    expect(bridge.calls.map((call) => call.name))
+        .toEqual(accessibility === false ? ['open_microphone_settings', 'request_accessibility'] : ['open_microphone_settings']);
+  });
+
+  it.each([
+    ['macOS', 'Tar opp stemmen din mens du holder tasten. macOS spør første gang.'],
+    ['Windows', 'Tar opp stemmen din mens du holder tasten. Sjekk at Windows tillater mikrofon for skrivebordsapper.'],
+    ['Linux', 'Tar opp stemmen din mens du holder tasten. Mikrofonen velges i lydinnstillingene til systemet.'],
+  ])('gives the microphone hint for %s', (os, hint) => {
+    const {props} = pageProps({platform: {...PLATFORM, os}});
+    const {root} = mount(<PermissionsPage {...props} />);
+    expect(texts(root, '.row-hint')[0]).toBe(hint);
+  });
+});
+
+describe('the introduction', () => {
+  it('goes through its three steps and saves that it is done', () => {
+    const {props, saved} = pageProps({settings: {...SETTINGS, onboarded: false}});
+    const {root} = mount(<Onboarding {...props} />);
+    const lit = () => root.querySelectorAll('.step-marker.lit').length;
+    expect([lit(), root.querySelector('h1')?.textContent]).toEqual([1, 'Velkommen til Vorla']);
+    expect(texts(root, '.card-title')).toEqual(['Hurtigtast']);
+    click(buttonNamed(root, 'Neste'));
+    expect([lit(), root.querySelector('h1')?.textContent]).toEqual([2, 'Tillatelser']);
+    click(buttonNamed(root, 'Neste'));
+    expect([lit(), root.querySelector('h1')?.textContent]).toEqual([3, 'Prøv en diktering']);
+    expect(root.querySelector('.try-box')?.textContent).toBe('Hold Fn + mellomrom og si noe.');
+    expect(root.querySelector('.worked')).toBeNull();
+    expect(buttonNamed(root, 'Neste')).toBeNull();
+    click(buttonNamed(root, 'Ferdig'));
+    expect(saved).toEqual([{onboarded: true}]);
+  });
+
+  it('can be skipped at any step, and cheers once the history holds a dictation', () => {
+    const {props, saved} = pageProps({settings: {...SETTINGS, onboarded: false}, history: [ENTRY]});
+    const {root} = mount(<Onboarding {...props} />);
+    click(buttonNamed(root, 'Hopp over'));
+    click(buttonNamed(root, 'Neste'));
+    click(buttonNamed(root, 'Neste'));
+    expect(root.querySelector('.worked')?.textContent).toBe('Det funket.');
+    expect(saved).toEqual([{onboarded: true}]);
+  });
+});

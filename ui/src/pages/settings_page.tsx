@@ -1,0 +1,61 @@
+import {Card, CardHint, ChoiceRow, Row, SwitchRow} from './blocks';
+import type {PageProps} from './page_props';
+import {UpdateCard} from './update_card';
+
+const LOCAL_MODEL_HINT =
+  'Den lokale språkmodellen laster ned llama.cpp og Qwen3 4B første gang, og bruker skjermkortet ved siden av talemodellen.';
+
+// "Innstillinger": the hotkey, speech, text handling and updates.
+export function SettingsPage({bridge, platform, settings, save}: PageProps) {
+  const testPaste = () =>
+    bridge.invoke('test_paste').catch((error: unknown) => console.error('test_paste failed:', error));
+  return (
+    <>
+      <Card title="Hurtigtast">
+        <ChoiceRow label="Hold inne" options={platform.hotkeys} value={settings.hotkey}
+                   onChoose={(hotkey) => save({hotkey})} />
+        <CardHint>{platform.hotkey_hint}</CardHint>
+      </Card>
+      <Card title="Tale">
+        <ChoiceRow label="Du snakker" options={platform.languages} value={settings.language}
+                   onChoose={(language) => save({language})} />
+        <ChoiceRow label="Modell" options={platform.models} value={settings.model}
+                   onChoose={(model) => save({model})} />
+        <SwitchRow
+          label={`Bruk skjermkortet (${platform.gpu_backend})`}
+          hint="Large trenger et skjermkort for å være rask."
+          checked={settings.use_gpu}
+          onToggle={() => save({use_gpu: !settings.use_gpu})}
+        />
+        <CardHint>Bytte av modell eller skjermkort laster modellen på nytt.</CardHint>
+      </Card>
+      <Card title="Tekst">
+        <ChoiceRow label="Rydding" options={platform.formatters} value={settings.formatter}
+                   onChoose={(formatter) => save({formatter})} />
+        <CardHint>{LOCAL_MODEL_HINT}</CardHint>
+        <SwitchRow
+          label="Lim inn der markøren står"
+          checked={settings.paste_enabled}
+          onToggle={() => save({paste_enabled: !settings.paste_enabled})}
+        />
+        <SwitchRow
+          label="Legg tilbake det som lå på utklippstavlen"
+          checked={settings.restore_clipboard}
+          disabled={!settings.paste_enabled}
+          onToggle={() => save({restore_clipboard: !settings.restore_clipboard})}
+        />
+        <SwitchRow
+          label="Lyd ved start og stopp"
+          checked={settings.play_sounds}
+          onToggle={() => save({play_sounds: !settings.play_sounds})}
+        />
+        <Row label="Test innliming" hint="Trykk, klikk deg inn i et tekstfelt i et annet program, og vent.">
+          <button type="button" class="button" onClick={testPaste}>
+            Lim inn om 3 sekunder
+          </button>
+        </Row>
+      </Card>
+      <UpdateCard bridge={bridge} os={platform.os} version={platform.version} />
+    </>
+  );
+}
