@@ -2,7 +2,7 @@
 // the window manager with a system tray, and the app's web views reachable over the
 // DevTools protocol on a loopback port that only this harness opens.
 import {execFile, spawn} from 'node:child_process';
-import {createWriteStream, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {createWriteStream, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -107,6 +107,33 @@ export async function accessibilityViolations(page) {
           (v) => ({id: v.id, impact: v.impact, targets: v.nodes.map((n) => n.target.join(' '))}))));
   return violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id}: ${v.targets.join(', ')}`);
+}
+
+const APPEARANCES = [['dark', 'rgb(30, 30, 32)'], ['light', 'rgb(242, 242, 244)']];
+
+// Shows `page` in the dark and then in the light appearance, keeps a picture of the window
+// `windowId` in each as `<name>-dark.png` and `<name>-light.png`, and returns the serious
+// accessibility violations found in either.
+export async function pictureInBothAppearances(desktop, page, windowId, name) {
+  const violations = [];
+  const pageBackground = () => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+  for (const [scheme, background] of APPEARANCES) {
+    await page.emulateMedia({colorScheme: scheme});
+    await waitFor(async () => (await pageBackground()) === background, `the ${scheme} appearance`, 5000);
+    await new Promise((resolve) => setTimeout(resolve, 400));  // let transitions end and the window repaint
+    await desktop.screenshot(`${name}-${scheme}.png`, windowId);
+    violations.push(...(await accessibilityViolations(page)).map((violation) => `${scheme}: ${violation}`));
+  }
+  await page.emulateMedia({colorScheme: null});
+  return violations;
+}
+
+// The settings file of the program's data folder, once there is one.
+export function savedSettings(desktop) {
+  return waitFor(() => {
+    const file = join(desktop.dataDir, 'settings.json');
+    return existsSync(file) && JSON.parse(readFileSync(file, 'utf8'));
+  }, 'the settings to be saved');
 }
 
 // Clicks the centre of the element that `selector` and, if given, its text pick, with the

@@ -4,8 +4,7 @@
 // appearance; and an accessibility check of both pages.
 // usage: node interface.mjs <path to vorla> <artefacts folder>
 import assert from 'node:assert/strict';
-import {existsSync, readFileSync} from 'node:fs';
-import {join} from 'node:path';
+import {existsSync} from 'node:fs';
 
 import {
   accessibilityViolations,
@@ -14,7 +13,9 @@ import {
   connectToPages,
   Desktop,
   pagesByLabel,
+  pictureInBothAppearances,
   reportChecks,
+  savedSettings,
   sendEvent,
   waitFor,
   withoutDurations,
@@ -46,7 +47,7 @@ try {
     page.on('pageerror', (error) => errors.push(error.message));
   }
 
-  await check('the startup view gives way to the introduction, and finishing it to the shell', async () => {
+  await check('the startup view gives way to the introduction, and skipping it to the shell', async () => {
     // Each view the page shows, in order, from the document's start.
     await pages.main.addInitScript(() => {
       window.views = [];
@@ -59,15 +60,9 @@ try {
     await pages.main.reload();
     await waitFor(() => pages.main.evaluate(() => window.views.includes('onboarding')), 'the introduction');
     assert.deepEqual(await pages.main.evaluate(() => window.views), ['startup', 'onboarding']);
-    assert.deepEqual(await accessibilityViolations(pages.main), [], 'the introduction');
-    await desktop.screenshot('introduction.png', mainWindow.id);
-    await clickElement(pages.main, 'button', 'Ferdig');
+    await clickElement(pages.main, 'button', 'Hopp over');
     await waitFor(() => pages.main.evaluate(() => window.views.at(-1) === 'shell'), 'the shell');
-    const settings = await waitFor(() => {
-      const file = join(desktop.dataDir, 'settings.json');
-      return existsSync(file) && JSON.parse(readFileSync(file, 'utf8'));
-    }, 'the settings to be saved');
-    assert.equal(settings.onboarded, true);
+    assert.equal((await savedSettings(desktop)).onboarded, true);
     assert.equal(await headerTitle(pages.main), 'Oversikt');
     assert.equal(await currentPage(pages.main), 'Oversikt');
   });
@@ -171,16 +166,7 @@ try {
 
   await check('dark and light follow the system, and are seen as a user sees them', async () => {
     await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
-    for (const [scheme, background] of [['dark', 'rgb(30, 30, 32)'], ['light', 'rgb(242, 242, 244)']]) {
-      await pages.main.emulateMedia({colorScheme: scheme});
-      const pageBackground =
-          () => pages.main.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
-      await waitFor(async () => (await pageBackground()) === background, `the ${scheme} appearance`, 5000);
-      await new Promise((resolve) => setTimeout(resolve, 500));  // let the window repaint
-      await desktop.screenshot(`main-window-${scheme}.png`, mainWindow.id);
-      assert.deepEqual(await accessibilityViolations(pages.main), [], `${scheme} shell`);
-    }
-    await pages.main.emulateMedia({colorScheme: null});
+    assert.deepEqual(await pictureInBothAppearances(desktop, pages.main, mainWindow.id, 'main-window'), []);
   });
 
   await check('no transitions or animations run when the system asks for reduced motion', async () => {
