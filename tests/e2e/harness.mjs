@@ -137,13 +137,14 @@ export function savedSettings(desktop) {
 }
 
 // Clicks the centre of the element that `selector` and, if given, its text pick, with the
-// real pointer of the page.
+// real pointer of the page, once it is scrolled into view.
 export async function clickElement(page, selector, text) {
   const box = await waitFor(() => page.evaluate(([selector, text]) => {
     const element = [...document.querySelectorAll(selector)].find(
         (e) => text === undefined || e.textContent === text);
     if (!element)
       return undefined;
+    element.scrollIntoView({block: 'center'});
     const rect = element.getBoundingClientRect();
     return {x: rect.x + rect.width / 2, y: rect.y + rect.height / 2};
   }, [selector, text]), `${selector} ${text ?? ''} to be there`, 10000);

@@ -77,12 +77,14 @@ interface SwitchProps {
   checked: boolean;
   disabled?: boolean;
   onToggle: () => void;
+  id?: string;
 }
 
 // An on/off switch named `label` for assistive technology.
-export function Switch({label, checked, disabled = false, onToggle}: SwitchProps) {
+export function Switch({label, checked, disabled = false, onToggle, id}: SwitchProps) {
   return (
     <button
+      id={id}
       type="button"
       role="switch"
       class="switch"
@@ -107,9 +109,10 @@ interface SwitchRowProps {
 // A row whose control is a switch named by the row's label; a disabled row is dimmed and
 // ignores clicks.
 export function SwitchRow({label, hint, checked, disabled = false, onToggle}: SwitchRowProps) {
+  const id = useId();
   return (
-    <Row label={label} hint={hint} disabled={disabled}>
-      <Switch label={label} checked={checked} disabled={disabled} onToggle={onToggle} />
+    <Row label={label} hint={hint} labelFor={id} disabled={disabled}>
+      <Switch id={id} label={label} checked={checked} disabled={disabled} onToggle={onToggle} />
     </Row>
   );
 }
