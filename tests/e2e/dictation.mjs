@@ -3,14 +3,18 @@
 // xdotool and a real text window that receives the paste.
 // usage: node dictation.mjs <vorla> <make_test_models> <shared folder> <artefacts folder>
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
 
 import {PHRASE, speechSample, startDictationDesktop} from './dictation_setup.mjs';
 import {
   accessibilityViolations,
   check,
+  clickElement,
   connectToPages,
   invoke,
   pagesByLabel,
+  pictureInBothAppearances,
   reportChecks,
   waitFor,
 } from './harness.mjs';
@@ -136,6 +140,62 @@ try {
     await waitFor(
         async () => !(await desktop.windows()).some((w) => w.width === 260 && w.height === 60),
         'the overlay to hide', 10000);
+  });
+
+  const mainWindow = await (async () => {
+    await desktop.chooseTrayItemFromBottom(2);
+    return waitFor(() => desktop.mainWindow(), 'the main window', 10000);
+  })();
+
+  await check('the overview counts the dictation in its figures and today\'s bar', async () => {
+    await waitFor(() => pages.main.evaluate(() => document.querySelector('.chart') !== null), 'the overview');
+    const overview = await pages.main.evaluate(() => ({
+      written: [...document.querySelectorAll('.figure')].find((f) => f.textContent.endsWith('ord skrevet'))
+                   ?.querySelector('.figure-value').textContent,
+      total: document.querySelector('.chart-total').textContent,
+      today: (({className, style, parentElement}) => ({
+               className, height: style.height, title: parentElement.parentElement.title}))(
+          document.querySelector('.chart-day:last-child .chart-bar')),
+      footer: document.querySelector('.page-footer').textContent,
+    }));
+    const pad = (n) => String(n).padStart(2, '0');
+    const now = new Date();
+    const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+    assert.deepEqual(overview, {
+      written: '7',
+      total: '7 ord',
+      today: {className: 'chart-bar today', height: '56px', title: `${today}: 7 ord`},
+      footer: '1 dikteringer, 7 ord i snitt per diktering. Tid spart regnes mot 40 ord i minuttet på tastaturet.',
+    });
+    assert.deepEqual(await pictureInBothAppearances(desktop, pages.main, mainWindow.id, 'overview-after-dictation'), []);
+  });
+
+  await check('the history page shows, finds, copies and clears the dictation', async () => {
+    const entries = () => pages.main.evaluate(() => [...document.querySelectorAll('.entry-text')].map((e) => e.textContent));
+    const notes = () => pages.main.evaluate(() => document.querySelector('.empty-note')?.textContent);
+    await clickElement(pages.main, 'nav button', 'Historikk');
+    await waitFor(async () => (await entries()).length === 1, 'the entry');
+    assert.deepEqual(await entries(), [PHRASE]);
+
+    await clickElement(pages.main, 'input[type="search"]');
+    await pages.main.keyboard.type(' PRØVE ');
+    assert.deepEqual(await entries(), [PHRASE]);
+    await pages.main.keyboard.type('x');
+    await waitFor(async () => (await notes()) === 'Ingen treff.', 'no match');
+    await pages.main.keyboard.press('Control+A');
+    await pages.main.keyboard.press('Backspace');
+    await waitFor(async () => (await entries()).length === 1, 'the entry again');
+    assert.deepEqual(await pictureInBothAppearances(desktop, pages.main, mainWindow.id, 'history-after-dictation'), []);
+
+    await clickElement(pages.main, '.entry button', 'Kopier');
+    await waitFor(() => pages.main.evaluate(() => document.querySelector('.entry-actions').textContent === 'Kopiert'),
+                  'the copy to be confirmed', 5000);
+    assert.equal(await desktop.x('xclip', '-o', '-selection', 'clipboard'), PHRASE);
+
+    await clickElement(pages.main, 'button', 'Tøm');
+    await clickElement(pages.main, 'button', 'Tøm alt');
+    await waitFor(async () => (await notes()) === 'Ingen dikteringer enda.', 'the empty history');
+    assert.deepEqual(JSON.parse(readFileSync(join(desktop.dataDir, 'history.json'), 'utf8')), []);
   });
 } finally {
   await browser?.close().catch(() => {});
