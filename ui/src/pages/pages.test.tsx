@@ -10,6 +10,7 @@ import {OverviewPage} from './overview_page';
 import type {PageProps} from './page_props';
 import {PermissionsPage} from './permissions_page';
 import {SettingsPage} from './settings_page';
+import {UpdateCard} from './update_card';
 import {VocabularyPage} from './vocabulary_page';
 
 beforeEach(() => {
@@ -117,6 +118,56 @@ describe('the settings page', () => {
     expect(restore.getAttribute('aria-checked')).toBe('true');
     click(restore);
     expect(saved).toEqual([]);
+  });
+});
+
+describe('the update card', () => {
+  it('offers the update it found, and shows the download going', async () => {
+    const {bridge} = pageProps();
+    bridge.answer('check_update', () => ({current: '0.3.2', available: '0.4.0'}));
+    bridge.hold('install_update');
+    const {root} = mount(<UpdateCard bridge={bridge} os="Linux" version="0.3.2" />);
+    await settle();
+    expect(texts(root, '.row-label, .row-hint, button, .card-hint')).toEqual([
+      'Vorla 0.3.2',
+      'Versjon 0.4.0 er klar.',
+      'Oppdater til 0.4.0',
+      'Vorla starter på nytt etter oppdateringen. Pakken er signert av Vorla, og signaturen kontrolleres før noe blir installert.',
+    ]);
+
+    click(buttonNamed(root, 'Oppdater til 0.4.0'));
+    expect(buttonNamed(root, 'Laster ned…')?.disabled).toBe(true);
+    const bar = () => root.querySelector<HTMLElement>('[role="progressbar"]')!;
+    expect(bar().getAttribute('aria-label')).toBe('Laster ned oppdatering til versjon 0.4.0');
+    expect(bar().hasAttribute('aria-valuenow')).toBe(false);
+    expect(bar().classList.contains('indeterminate')).toBe(true);
+    act(() => bridge.emit('update-progress', 0.424));
+    expect(bar().getAttribute('aria-valuenow')).toBe('42');
+    expect(bar().querySelector<HTMLElement>('.progress-fill')?.style.width).toBe('42%');
+  });
+
+  it('waits with a disabled button while it checks', async () => {
+    const {bridge} = pageProps();
+    const reply = bridge.hold('check_update');
+    const {root} = mount(<UpdateCard bridge={bridge} os="Linux" version="0.3.2" />);
+    await settle();
+    expect(texts(root, '.row-hint')).toEqual(['Ser etter oppdatering…']);
+    expect(buttonNamed(root, 'Se etter oppdatering')?.disabled).toBe(true);
+    reply.resolve({current: '0.3.2', available: null});
+    await settle();
+    expect(texts(root, '.row-hint')).toEqual(['Du har den nyeste versjonen.']);
+    expect(buttonNamed(root, 'Se etter oppdatering')?.disabled).toBe(false);
+  });
+
+  it.each([
+    ['macOS', 'Vorla starter på nytt etter oppdateringen, og macOS spør om mikrofontilgang på nytt fordi appen ikke er signert med en Apple-utviklerkonto.'],
+    ['Windows', 'Windows kan vise en blå advarselsskjerm under installasjonen fordi appen ikke er signert. Velg «Mer informasjon» og deretter «Kjør likevel».'],
+  ])('warns on %s before an install', async (os, hint) => {
+    const {bridge} = pageProps();
+    bridge.answer('check_update', () => ({current: '0.3.2', available: '0.4.0'}));
+    const {root} = mount(<UpdateCard bridge={bridge} os={os} version="0.3.2" />);
+    await settle();
+    expect(texts(root, '.card-hint')).toEqual([hint]);
   });
 });
 
