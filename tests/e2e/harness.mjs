@@ -26,6 +26,16 @@ export function reportChecks() {
   console.log(`${passedChecks} passed, 0 failed`);
 }
 
+// The command line of a test script that takes the program and the artefacts folder.
+export function programAndArtefacts(script) {
+  const [vorla, artefacts] = process.argv.slice(2);
+  if (!vorla || !artefacts)
+    throw new Error(`usage: node ${script} <path to vorla> <artefacts folder>`);
+  if (!existsSync(vorla))
+    throw new Error(`no vorla at ${vorla}`);
+  return {vorla, artefacts};
+}
+
 // Polls `probe` until it returns a truthy value; fails naming `what` after `timeoutMs`.
 export async function waitFor(probe, what, timeoutMs = 30000, pollMs = POLL_MS) {
   const deadline = Date.now() + timeoutMs;

@@ -4,7 +4,6 @@
 // appearance; and an accessibility check of both pages.
 // usage: node interface.mjs <path to vorla> <artefacts folder>
 import assert from 'node:assert/strict';
-import {existsSync} from 'node:fs';
 
 import {
   accessibilityViolations,
@@ -14,6 +13,7 @@ import {
   Desktop,
   pagesByLabel,
   pictureInBothAppearances,
+  programAndArtefacts,
   reportChecks,
   savedSettings,
   sendEvent,
@@ -21,11 +21,7 @@ import {
   withoutDurations,
 } from './harness.mjs';
 
-const [vorla, artefacts] = process.argv.slice(2);
-if (!vorla || !artefacts)
-  throw new Error('usage: node interface.mjs <vorla> <artefacts folder>');
-if (!existsSync(vorla))
-  throw new Error(`no vorla at ${vorla}`);
+const {vorla, artefacts} = programAndArtefacts('interface.mjs');
 
 const textOf = (page, selector) =>
     page.evaluate((selector) => document.querySelector(selector)?.textContent, selector);

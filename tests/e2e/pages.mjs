@@ -4,7 +4,6 @@
 // for accessibility.
 // usage: node pages.mjs <path to vorla> <artefacts folder>
 import assert from 'node:assert/strict';
-import {existsSync} from 'node:fs';
 
 import {
   check,
@@ -13,16 +12,13 @@ import {
   Desktop,
   pagesByLabel,
   pictureInBothAppearances,
+  programAndArtefacts,
   reportChecks,
   savedSettings,
   waitFor,
 } from './harness.mjs';
 
-const [vorla, artefacts] = process.argv.slice(2);
-if (!vorla || !artefacts)
-  throw new Error('usage: node pages.mjs <vorla> <artefacts folder>');
-if (!existsSync(vorla))
-  throw new Error(`no vorla at ${vorla}`);
+const {vorla, artefacts} = programAndArtefacts('pages.mjs');
 
 const PAGES = [
   ['Oversikt', 'overview'],

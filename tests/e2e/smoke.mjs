@@ -12,16 +12,13 @@ import {
   Desktop,
   invoke,
   pagesByLabel,
+  programAndArtefacts,
   reportChecks,
   waitFor,
   withoutDurations,
 } from './harness.mjs';
 
-const [vorla, artefacts] = process.argv.slice(2);
-if (!vorla || !artefacts)
-  throw new Error('usage: node smoke.mjs <vorla> <artefacts folder>');
-if (!existsSync(vorla))
-  throw new Error(`no vorla at ${vorla}`);
+const {vorla, artefacts} = programAndArtefacts('smoke.mjs');
 
 const desktop = await Desktop.start({vorla, artefacts});
 let browser;
