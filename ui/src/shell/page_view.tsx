@@ -1,6 +1,6 @@
 import type {FunctionComponent} from 'preact';
 
-import type {Page, PageId} from '../pages';
+import type {Page, PageId} from '../page_list';
 import {HistoryPage} from '../pages/history_page';
 import {OverviewPage} from '../pages/overview_page';
 import type {PageProps} from '../pages/page_props';

@@ -1,4 +1,4 @@
-import {pageById, type PageId} from '../pages';
+import {pageById, type PageId} from '../page_list';
 import type {PageProps} from '../pages/page_props';
 import {Header} from './header';
 import {PageView} from './page_view';

@@ -1,5 +1,5 @@
 import {errorText, type Bridge} from '../bridge';
-import {isPageId, type PageId} from '../pages';
+import {isPageId, type PageId} from '../page_list';
 import {Store} from '../store';
 import type {HistoryEntry, Permissions, PlatformInfo, Settings, Stats, Status, StatusReply} from '../types';
 

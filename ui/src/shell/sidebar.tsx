@@ -1,5 +1,5 @@
 import {Icon} from '../icon';
-import {PAGES, type PageId} from '../pages';
+import {PAGES, type PageId} from '../page_list';
 import type {PlatformInfo} from '../types';
 
 interface SidebarProps {
