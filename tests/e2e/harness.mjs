@@ -172,11 +172,14 @@ function freePort() {
   });
 }
 
-function startDisplay() {
+// Xvfb on a free display number; what it writes goes to `log`, so that a full pipe never
+// stops the X server.
+function startDisplay(log) {
   return new Promise((resolve, reject) => {
     const xvfb = spawn(
         'Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
         {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+    xvfb.stderr.pipe(log, {end: false});
     let text = '';
     xvfb.once('error', (error) => reject(new Error(`cannot start Xvfb: ${error.message}`)));
     xvfb.once('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it was ready`)));
@@ -204,7 +207,8 @@ export class Desktop {
     }
     try {
       await prepare?.(desktop.dataDir);
-      await desktop.#startSession();
+      await desktop.#startSession(
+          createWriteStream(join(artefacts, logName.replace(/\.log$/, '-desktop.log'))));
       if (sound)
         await desktop.#startSoundServer();
       await desktop.#startVorla(vorla, logName);
@@ -224,22 +228,28 @@ export class Desktop {
     this.children = [];
   }
 
-  async #startSession() {
-    const {process: xvfb, display} = await startDisplay();
+  // The X server and the window manager, whose output goes to `log`. A window manager that
+  // ends before it manages the display is started again.
+  async #startSession(log) {
+    const {process: xvfb, display} = await startDisplay(log);
     this.children.push(xvfb);
     this.display = display;
-    const icewm = spawn('icewm', [], {env: this.#sessionEnv(), stdio: 'ignore'});
-    let icewmError;
-    icewm.once('error', (error) => {
-      icewmError = error;
-    });
-    this.children.push(icewm);
-    await waitFor(() => {
-      if (icewmError)
-        throw new Error(`cannot start icewm: ${icewmError.message}`);
-      return this.x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK')
-          .then((out) => out.includes('window id'));
-    }, 'icewm to manage the display', 20000);
+    const startIcewm = () => {
+      const icewm = spawn('icewm', [], {env: this.#sessionEnv(), stdio: ['ignore', 'pipe', 'pipe']});
+      icewm.stdout.pipe(log, {end: false});
+      icewm.stderr.pipe(log, {end: false});
+      icewm.once('error', (error) => log.write(`cannot start icewm: ${error.message}\n`));
+      icewm.once('exit', (code, signal) => log.write(`icewm ended with ${code ?? signal}\n`));
+      this.children.push(icewm);
+      return icewm;
+    };
+    let icewm = startIcewm();
+    await waitFor(async () => {
+      if (icewm.exitCode !== null || icewm.signalCode !== null)
+        icewm = startIcewm();
+      const out = await this.x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK');
+      return out.includes('window id');
+    }, 'icewm to manage the display', 60000);
   }
 
   async #startVorla(vorla, logName) {
