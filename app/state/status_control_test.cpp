@@ -10,6 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::Harness;
 
 TEST(SetStatusTest, ShowsThePlacedOverlayDuringADictationAndHidesIt420MsAfter) {
@@ -19,6 +20,8 @@ TEST(SetStatusTest, ShowsThePlacedOverlayDuringADictationAndHidesIt420MsAfter) {
   set_status(h.state, status::Idle{});
   ASSERT_TRUE(h.clock.wait_for_sleepers(1));
   h.clock.advance(419ms);
+  EXPECT_TRUE(h.clock.wait_for_sleepers(1, 0ms)) << "the hide still waits at 419 ms";
+  EXPECT_THAT(h.shell->calls_starting_with("overlay hide"), IsEmpty());
   h.clock.advance(1ms);
   ASSERT_TRUE(h.shell->wait_for("overlay hide", 1));
   EXPECT_THAT(h.shell->calls(),

@@ -1,5 +1,6 @@
 #include "core/util/clock.h"
 
+#include <iterator>
 #include <thread>
 
 #include "core/util/thread.h"
@@ -30,10 +31,10 @@ Clock::WallTime ManualClock::wall_now() const {
 void ManualClock::sleep_for(Duration duration) {
   std::unique_lock lock(mutex_);
   const Duration deadline = elapsed_ + duration;
-  ++sleepers_;
+  const auto entry = deadlines_.insert(deadline);
   changed_.notify_all();
   changed_.wait(lock, [&] { return elapsed_ >= deadline; });
-  --sleepers_;
+  deadlines_.erase(entry);
   changed_.notify_all();
 }
 
@@ -47,12 +48,15 @@ void ManualClock::advance(Duration duration) {
 
 bool ManualClock::wait_for_sleepers(std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return sleepers_ >= count; });
+  return changed_.wait_for(lock, timeout, [&] {
+    const auto still_ahead = std::distance(deadlines_.upper_bound(elapsed_), deadlines_.end());
+    return static_cast<std::size_t>(still_ahead) >= count;
+  });
 }
 
 bool ManualClock::wait_until_no_sleepers(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return sleepers_ == 0; });
+  return changed_.wait_for(lock, timeout, [&] { return deadlines_.empty(); });
 }
 
 Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task) {

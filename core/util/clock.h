@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "core/util/error.h"
 
@@ -51,7 +52,9 @@ class ManualClock final : public Clock {
   // Moves both times forward and wakes every sleeper whose deadline has come.
   void advance(Duration duration);
   // Blocks (in real time, at most `timeout`) until at least `count` threads sleep on
-  // this clock; false on time-out. Lets a test advance only once a timer is armed.
+  // this clock with their deadline still ahead; false on time-out. Lets a test advance only
+  // once a timer is armed, and see that a timer it advanced short of its deadline still
+  // waits (a sleeper the clock has passed no longer counts, even before its thread runs).
   bool wait_for_sleepers(std::size_t count,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Blocks (in real time, at most `timeout`) until no thread sleeps on this clock; false on
@@ -63,7 +66,7 @@ class ManualClock final : public Clock {
   std::condition_variable changed_;
   Duration elapsed_{};
   WallTime wall_start_;
-  std::size_t sleepers_ = 0;
+  std::multiset<Duration> deadlines_;  // one per sleeping thread, until it has woken
 };
 
 // Runs `task` on a new detached thread once `delay` has passed on `clock`. The clock

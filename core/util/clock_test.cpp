@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "core/util/channel.h"
 
 namespace vorla {
@@ -27,9 +25,8 @@ TEST(ManualClockTest, TimerFiresOnlyOnceItsDelayHasFullyPassed) {
   ASSERT_TRUE(clock.wait_for_sleepers(1));
 
   clock.advance(419ms);
-  // A moment of real time for a wrongly woken timer to show itself.
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(fired.try_recv(), std::nullopt) << "one millisecond short: still waiting";
+  EXPECT_TRUE(clock.wait_for_sleepers(1, 0ms)) << "one millisecond short: still waiting";
+  EXPECT_EQ(fired.try_recv(), std::nullopt);
 
   clock.advance(1ms);
   EXPECT_EQ(fired.recv(), 1);
@@ -39,6 +36,21 @@ TEST(ManualClockTest, TimerFiresOnlyOnceItsDelayHasFullyPassed) {
 TEST(ManualClockTest, WaitForSleepersTimesOutWhenNobodySleeps) {
   ManualClock clock;
   EXPECT_FALSE(clock.wait_for_sleepers(1, 10ms));
+}
+
+TEST(ManualClockTest, ASleeperTheClockHasPassedNoLongerCounts) {
+  ManualClock clock;
+  auto [sender, fired] = make_channel<int>();
+  ASSERT_TRUE(run_after(clock, 100ms, [sender] { sender.send(1); }));
+  ASSERT_TRUE(run_after(clock, 500ms, [] {}));
+  ASSERT_TRUE(clock.wait_for_sleepers(2));
+  clock.advance(100ms);
+  // At once, whether or not the first timer's thread has run yet.
+  EXPECT_FALSE(clock.wait_for_sleepers(2, 0ms)) << "the first timer is due";
+  EXPECT_TRUE(clock.wait_for_sleepers(1, 0ms)) << "the second still waits";
+  EXPECT_EQ(fired.recv(), 1);
+  clock.advance(400ms);
+  EXPECT_TRUE(clock.wait_until_no_sleepers());
 }
 
 TEST(RealClockTest, RunAfterRunsTheTask) {
