@@ -17,6 +17,7 @@ using ::testing::ElementsAre;
 using testing::FakeSpeechEngine;
 using testing::Harness;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 constexpr const char* kIdle = R"({"kind":"idle"})";
 
@@ -84,15 +85,28 @@ TEST(DictationTest, AFullDictationIsTranscribedCleanedPastedAndRecorded) {
             std::vector<std::string>{R"(permissions {"accessibility":null})"});
 }
 
-TEST(DictationTest, ATooShortPressPlaysBothCuesAndRecordsNothing) {
-  FakeCaptureHost::Setup short_press;
-  short_press.scripts = {{std::vector<float>(48000 * 3 / 10, 0.1f)}};  // 0.3 s
-  Dictation d(short_press);
-  d.dictate();
-  ASSERT_TRUE(d.wait_for_idle());
-  EXPECT_THAT(d.statuses(), ElementsAre(R"({"kind":"recording"})", kIdle));
-  EXPECT_THAT(d.log->lines(), ElementsAre("start listener fn_space", "cue start", "cue stop"));
-  EXPECT_THAT(events_named(d, "history"), IsEmpty());
+TEST(DictationTest, ARecordingUnderFourTenthsOfASecondPlaysBothCuesAndRecordsNothing) {
+  // Samples at 48 kHz: 0.3 s, one sample short of 0.4 s, exactly 0.4 s.
+  const std::pair<std::size_t, bool> cases[] = {{14400, false}, {19199, false}, {19200, true}};
+  for (const auto& [samples, kept] : cases) {
+    FakeCaptureHost::Setup press;
+    press.scripts = {{std::vector<float>(samples, 0.1f)}};
+    Dictation d(press);
+    d.dictate();
+    ASSERT_TRUE(d.wait_for_idle()) << samples;
+    if (kept) {
+      EXPECT_THAT(d.statuses(),
+                  ElementsAre(R"({"kind":"recording"})", R"({"kind":"transcribing"})",
+                              R"({"kind":"formatting"})", R"({"kind":"pasting"})", kIdle))
+          << samples;
+      EXPECT_THAT(events_named(d, "history"), SizeIs(1)) << samples;
+    } else {
+      EXPECT_THAT(d.statuses(), ElementsAre(R"({"kind":"recording"})", kIdle)) << samples;
+      EXPECT_THAT(d.log->lines(), ElementsAre("start listener fn_space", "cue start", "cue stop"))
+          << samples;
+      EXPECT_THAT(events_named(d, "history"), IsEmpty()) << samples;
+    }
+  }
 }
 
 TEST(DictationTest, PressesOutsideIdleOrDuringAnUpdateDoNothing) {

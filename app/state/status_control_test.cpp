@@ -10,8 +10,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::Harness;
+using ::testing::IsEmpty;
 
 TEST(SetStatusTest, ShowsThePlacedOverlayDuringADictationAndHidesIt420MsAfter) {
   Harness h;
