@@ -6,6 +6,7 @@
 #include "app/state/apply_settings.h"
 #include "app/state/setup.h"
 #include "app/state/status_control.h"
+#include "app/state/testing/gate.h"
 #include "app/state/testing/harness.h"
 
 namespace vorla {
@@ -277,25 +278,53 @@ TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndEndsOnAnInstallFailur
             "Klarte ikke å installere tastaturlytteren: tap thread died");
 }
 
-TEST(ApplySettingsTest, SwitchesTheListenerAndRerunsSetupOnlyWhenNeeded) {
+TEST(ApplySettingsTest, RerunsSetupForModelGraphicsAndFormatterAndHandsANewHotkeyToTheListener) {
+  struct Case {
+    std::string_view field;
+    std::function<void(Settings&)> change;
+    bool setup_runs;
+    Hotkey listener;
+  };
+  const Case cases[] = {
+      {"model", [](Settings& s) { s.model = SpeechModel::Small; }, true, Hotkey::FnSpace},
+      {"use_gpu", [](Settings& s) { s.use_gpu = false; }, true, Hotkey::FnSpace},
+      {"formatter", [](Settings& s) { s.formatter = Formatter::Local; }, true, Hotkey::FnSpace},
+      {"hotkey", [](Settings& s) { s.hotkey = Hotkey::RightOption; }, false, Hotkey::RightOption},
+      {"language", [](Settings& s) { s.language = Language::En; }, false, Hotkey::FnSpace},
+      {"vocabulary", [](Settings& s) { s.vocabulary = "Oslo"; }, false, Hotkey::FnSpace},
+      {"play_sounds", [](Settings& s) { s.play_sounds = false; }, false, Hotkey::FnSpace},
+      {"paste_enabled", [](Settings& s) { s.paste_enabled = false; }, false, Hotkey::FnSpace},
+      {"restore_clipboard", [](Settings& s) { s.restore_clipboard = false; }, false,
+       Hotkey::FnSpace},
+      {"onboarded", [](Settings& s) { s.onboarded = true; }, false, Hotkey::FnSpace},
+  };
+  for (const auto& c : cases) {
+    Dictation d;
+    testing::Gate download;  // holds a setup run, so that it is seen running
+    d.setup->hold_speech_download = &download;
+    ASSERT_TRUE(d.desktop->press());  // make sure the listener runs
+    ASSERT_TRUE(d.shell->wait_for(R"(status {"kind":"recording"})", 1));
+
+    Settings settings = d.state->settings.current();
+    c.change(settings);
+    ASSERT_TRUE(apply_settings(d.state, settings)) << c.field;
+    EXPECT_EQ(d.state->settings.current(), settings) << c.field;
+    EXPECT_EQ(d.state->setup_running.load(), c.setup_runs) << c.field;
+    EXPECT_EQ(d.desktop->listener_hotkey(), c.listener) << c.field;
+    if (c.setup_runs) {
+      ASSERT_TRUE(download.wait_for_arrival()) << c.field;
+      download.open();
+      while (d.state->setup_running.load())
+        std::this_thread::yield();
+    }
+  }
+}
+
+TEST(ApplySettingsTest, ASettingsFileThatCannotBeWrittenChangesNothing) {
   Dictation d;
-  ASSERT_TRUE(d.desktop->press());  // make sure the listener runs
-  ASSERT_TRUE(d.shell->wait_for(R"(status {"kind":"recording"})", 1));
-
-  Settings settings = d.state->settings.current();
-  settings.play_sounds = false;
-  ASSERT_TRUE(apply_settings(d.state, settings));
-  EXPECT_FALSE(d.state->setup_running.load());
-  EXPECT_EQ(d.desktop->listener_hotkey(), Hotkey::FnSpace);
-
-  settings.hotkey = Hotkey::RightOption;
-  ASSERT_TRUE(apply_settings(d.state, settings));
-  EXPECT_EQ(d.desktop->listener_hotkey(), Hotkey::RightOption);
-  EXPECT_FALSE(d.state->setup_running.load());
-
-  // A file that cannot be written changes nothing.
   std::filesystem::remove(d.state->paths.settings_file);
   std::filesystem::create_directories(d.state->paths.settings_file / "blocked");
+  Settings settings = d.state->settings.current();
   settings.model = SpeechModel::Small;
   EXPECT_FALSE(apply_settings(d.state, settings));
   EXPECT_EQ(d.state->settings.current().model, SpeechModel::Large);
