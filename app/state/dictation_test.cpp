@@ -321,14 +321,14 @@ TEST(ApplySettingsTest, RerunsSetupForModelGraphicsAndFormatterAndHandsANewHotke
 }
 
 TEST(ApplySettingsTest, ASettingsFileThatCannotBeWrittenChangesNothing) {
-  Dictation d;
-  std::filesystem::remove(d.state->paths.settings_file);
-  std::filesystem::create_directories(d.state->paths.settings_file / "blocked");
-  Settings settings = d.state->settings.current();
+  Harness h;
+  std::filesystem::remove(h.state->paths.settings_file);
+  std::filesystem::create_directories(h.state->paths.settings_file / "blocked");
+  Settings settings = h.state->settings.current();
   settings.model = SpeechModel::Small;
-  EXPECT_FALSE(apply_settings(d.state, settings));
-  EXPECT_EQ(d.state->settings.current().model, SpeechModel::Large);
-  EXPECT_FALSE(d.state->setup_running.load());
+  EXPECT_FALSE(apply_settings(h.state, settings));
+  EXPECT_EQ(h.state->settings.current().model, SpeechModel::Large);
+  EXPECT_FALSE(h.state->setup_running.load());
 }
 
 }  // namespace

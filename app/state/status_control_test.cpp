@@ -109,18 +109,25 @@ TEST(SetPausedTest, PausesOnlyFromIdleAndResumesOnlyFromPaused) {
   }
 }
 
-TEST(LevelPumpTest, SendsTheLevelEvery66MsWhileRecordingAndStopsAfter) {
-  Harness h;
+TEST(LevelPumpTest, SendsTheMicrophonesLevelEvery66MsWhileRecordingAndStopsAfter) {
+  FakeCaptureHost::Setup microphone;
+  microphone.scripts = {{std::vector<float>(4800, 0.25f)}};  // 0.1 s at an RMS level of 0.25
+  Harness h(microphone);
+  ASSERT_TRUE(start_capture(h.state->audio));
+  ASSERT_TRUE(h.microphone->wait_until_played(1));
   h.state->status.store(status::Recording{});
   std::thread pump([&] { level_pump(h.state); });
   ASSERT_TRUE(h.clock.wait_for_sleepers(1));
-  h.clock.advance(66ms);
+  h.clock.advance(65ms);
+  EXPECT_TRUE(h.clock.wait_for_sleepers(1, 0ms)) << "the second level waits for 66 ms";
+  h.clock.advance(1ms);
   ASSERT_TRUE(h.shell->wait_for("level ", 2));
   ASSERT_TRUE(h.clock.wait_for_sleepers(1));  // asleep again after the second level
   h.state->status.store(status::Transcribing{});
   h.clock.advance(66ms);
   pump.join();
-  EXPECT_THAT(h.shell->calls(), ElementsAre("level 0.0", "level 0.0"));
+  EXPECT_THAT(h.shell->calls(), ElementsAre("level 0.25", "level 0.25"));
+  stop_capture(h.state->audio);
 }
 
 }  // namespace
