@@ -62,7 +62,9 @@ std::expected<void, PasteError> paste_with_clock(FakeClipboard& clipboard, Manua
   if (expect_restore_wait) {
     EXPECT_TRUE(clock.wait_for_sleepers(1));
     EXPECT_EQ(clipboard.contents, "diktert") << "the text stays until the delay has passed";
-    clock.advance(PASTE_RESTORE_DELAY - std::chrono::milliseconds(1));
+    clock.advance(std::chrono::milliseconds(599));
+    EXPECT_TRUE(clock.wait_for_sleepers(1, std::chrono::milliseconds(0)))
+        << "the earlier text comes back only after 600 ms";
     EXPECT_EQ(clipboard.journal_copy().size(), 2u);
     clock.advance(std::chrono::milliseconds(1));
   }
@@ -154,7 +156,7 @@ TEST(PasteTextTest, ARefusedRestoreIsTheResultAndTheTextStays) {
   std::thread paster([&] {
     clock.wait_for_sleepers(1);
     clipboard.writes_refused = 1;  // the paster sleeps; nothing else touches the field
-    clock.advance(PASTE_RESTORE_DELAY);
+    clock.advance(std::chrono::milliseconds(600));
   });
   auto pasted = paste_text("diktert", true, clipboard, clock);
   paster.join();
@@ -187,7 +189,8 @@ TEST(TestPasteTest, PastesTheTestTextThreeSecondsLater) {
   ManualClock clock;
   test_paste(false, clipboard, clock);
   ASSERT_TRUE(clock.wait_for_sleepers(1));
-  clock.advance(TEST_PASTE_DELAY - std::chrono::milliseconds(1));
+  clock.advance(std::chrono::milliseconds(2999));
+  EXPECT_TRUE(clock.wait_for_sleepers(1, std::chrono::milliseconds(0))) << "3 s, not sooner";
   EXPECT_TRUE(clipboard.journal_copy().empty());
   clock.advance(std::chrono::milliseconds(1));
   EXPECT_TRUE(eventually([&] { return clipboard.journal_copy().size() == 2; }));
@@ -204,7 +207,7 @@ TEST(TestPasteTest, AFailureIsOnlyLogged) {
   ManualClock clock;
   test_paste(true, clipboard, clock);
   ASSERT_TRUE(clock.wait_for_sleepers(1));
-  clock.advance(TEST_PASTE_DELAY);
+  clock.advance(std::chrono::seconds(3));
   const std::string expected =
       "warning vorla_lib::commands: test paste failed: Fikk ikke tilgang til utklippstavlen: "
       "clipboard refused";

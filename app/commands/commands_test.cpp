@@ -118,7 +118,10 @@ TEST(CommandsTest, SaveSettingsReadsTheArgumentLikeTheFileWithDefaults) {
   Settings expected;
   expected.onboarded = true;
   EXPECT_EQ(c.h.state->settings.current(), expected);
-  EXPECT_EQ(c.call("get_settings"), to_compact_json(settings_to_json(expected)));
+  EXPECT_EQ(c.call("get_settings"),
+            R"({"hotkey":"fn_space","language":"no","model":"large","formatter":"rules",)"
+            R"("vocabulary":"","use_gpu":true,"play_sounds":true,"paste_enabled":true,)"
+            R"("restore_clipboard":true,"onboarded":true})");
   EXPECT_THAT(c.settings_file(), ::testing::HasSubstr(R"("onboarded": true)"));
 }
 

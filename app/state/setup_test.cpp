@@ -94,8 +94,7 @@ TEST(SetupTest, ADownloadFailureStaysWithNoEngine) {
       std::unexpected(DownloadError(DownloadError::Network{"Could not connect to server"}));
   run_to_end(h);
   const std::string expected_error =
-      R"({"kind":"error","message":"Kunne ikke laste ned modellen. )" +
-      DownloadError(DownloadError::Network{"Could not connect to server"}).display() + R"("})";
+      R"({"kind":"error","message":"Kunne ikke laste ned modellen. Nettverksfeil: Could not connect to server"})";
   EXPECT_THAT(h.statuses(), ElementsAre(kLoading, expected_error));
   EXPECT_FALSE(h.state->speech_engine.get());
   h.clock.advance(1h);

@@ -73,16 +73,31 @@ class QtTrayTest : public ::testing::Test {
 };
 
 TEST_F(QtTrayTest, BuildsTheSevenEntriesInOrder) {
+  struct Entry {
+    std::string id;  // empty for a separator
+    std::string text;
+    bool enabled;
+  };
+  const std::vector<Entry> expected = {
+      {"status", "Laster talemodell", false},
+      {"pause", "Pause lytting", false},
+      {"", "", false},
+      {"update", "Se etter oppdatering", true},
+      {"settings", "Innstillinger…", true},
+      {"", "", false},
+      {"quit", "Avslutt Vorla", true},
+  };
   const QList<QAction*> actions = tray_->icon().contextMenu()->actions();
-  ASSERT_EQ(actions.size(), 7);
-  for (int i = 0; i < 7; ++i) {
-    const TrayMenuEntry& entry = kTrayMenu[static_cast<std::size_t>(i)];
-    EXPECT_EQ(actions[i]->isSeparator(), entry.id.empty()) << i;
+  ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const QAction& action = *actions[static_cast<qsizetype>(i)];
+    const Entry& entry = expected[i];
+    EXPECT_EQ(action.isSeparator(), entry.id.empty()) << i;
     if (entry.id.empty())
       continue;
-    EXPECT_EQ(actions[i]->objectName().toStdString(), entry.id);
-    EXPECT_EQ(actions[i]->text().toStdString(), entry.text);
-    EXPECT_EQ(actions[i]->isEnabled(), entry.enabled) << entry.id;
+    EXPECT_EQ(action.objectName().toStdString(), entry.id);
+    EXPECT_EQ(action.text().toStdString(), entry.text);
+    EXPECT_EQ(action.isEnabled(), entry.enabled) << entry.id;
   }
   EXPECT_EQ(tray_->icon().toolTip(), "Vorla");
   EXPECT_FALSE(tray_->icon().icon().isNull());

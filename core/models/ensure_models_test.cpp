@@ -79,10 +79,10 @@ TEST_F(EnsureModelsTest, OneProgressRunsAcrossBothMissingFiles) {
   EXPECT_TRUE(is_present(models_, VOICE_ACTIVITY_MODEL));
   EXPECT_TRUE(is_present(models_, SMALL_SPEECH_MODEL));
   EXPECT_THAT(requests(2), ElementsAre(VOICE_ACTIVITY_MODEL.url_path, SMALL_SPEECH_MODEL.url_path));
-  const float total = static_cast<float>(VOICE_ACTIVITY_MODEL.size + SMALL_SPEECH_MODEL.size);
   ASSERT_EQ(statuses_.size(), 1 + 41 + 1u);
   EXPECT_EQ(statuses_.front().file, VOICE_ACTIVITY_MODEL.file_name);
-  EXPECT_EQ(statuses_.front().progress, static_cast<float>(VOICE_ACTIVITY_MODEL.size) / total);
+  // The voice-activity model's 885 098 bytes of both files' 176 094 778.
+  EXPECT_FLOAT_EQ(statuses_.front().progress, 885098.0f / 176094778.0f);
   EXPECT_EQ(statuses_.back().file, SMALL_SPEECH_MODEL.file_name);
   EXPECT_EQ(statuses_.back().progress, 1.0f);
   for (std::size_t i = 1; i < statuses_.size(); ++i) {

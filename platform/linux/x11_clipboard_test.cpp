@@ -78,7 +78,7 @@ TEST_F(X11ClipboardTest, AnImageIsNoTextAndIsNotRestored) {
                            [&] { return paste_text("diktert", true, *clipboard_, clock_); });
   const bool finished = pasted.wait_for(10s) == std::future_status::ready;
   if (!finished)
-    clock_.advance(PASTE_RESTORE_DELAY);
+    clock_.advance(600ms);
   EXPECT_TRUE(finished) << "nothing saved, so nothing to wait for";
   EXPECT_TRUE(pasted.get());
   EXPECT_EQ(clipboard_text_via_xclip(display()), "diktert");
@@ -114,7 +114,7 @@ TEST_F(X11ClipboardTest, PastesIntoTheFocusedWindowAndRestoresTheTextAfterTheDel
                            [&] { return paste_text(dictated, true, *clipboard_, clock_); });
   EXPECT_EQ(window->wait_for_text(dictated), dictated);
   ASSERT_TRUE(clock_.wait_for_sleepers(1));
-  clock_.advance(PASTE_RESTORE_DELAY - 1ms);
+  clock_.advance(599ms);
   EXPECT_EQ(clipboard_text_via_xclip(display()), dictated);
   clock_.advance(1ms);
   ASSERT_EQ(pasted.wait_for(10s), std::future_status::ready);
