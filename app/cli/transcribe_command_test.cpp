@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/testing/scratch_folder.h"
 #include "tests/fixtures/test_model_phrases.h"
 #include "tests/fixtures/whisper_test_model.h"
 
@@ -22,9 +23,9 @@ std::string test_model(std::string_view name) {
   return (fs::path(VORLA_TEST_MODELS_DIR) / name).string();
 }
 
-// Two seconds of a quiet stereo tone at 44.1 kHz in the given format.
-fs::path write_recording(std::string_view name, int format) {
-  const fs::path path = fs::path(::testing::TempDir()) / name;
+// Two seconds of a quiet stereo tone at 44.1 kHz in the given format, in `folder`.
+fs::path write_recording(const fs::path& folder, std::string_view name, int format) {
+  const fs::path path = folder / name;
   SF_INFO info{};
   info.samplerate = 44100;
   info.channels = 2;
@@ -67,10 +68,11 @@ CommandRun run(std::vector<std::string> args) {
 }
 
 TEST(TranscribeCommandTest, PrintsTheCleanedTextOfWavFlacAndOgg) {
+  const testing::ScratchFolder scratch;
   const fs::path files[] = {
-      write_recording("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16),
-      write_recording("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
-      write_recording("tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS),
+      write_recording(scratch.path(), "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+      write_recording(scratch.path(), "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+      write_recording(scratch.path(), "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS),
   };
   for (const fs::path& file : files) {
     const CommandRun result = run({file.string(), "--model", test_model("whisper-phrase.bin"),
@@ -82,26 +84,29 @@ TEST(TranscribeCommandTest, PrintsTheCleanedTextOfWavFlacAndOgg) {
 }
 
 TEST(TranscribeCommandTest, CleansTheTranscriptWithTheRules) {
-  const fs::path model = fs::path(::testing::TempDir()) / "filler.bin";
+  const testing::ScratchFolder scratch;
+  const fs::path model = scratch / "filler.bin";
   auto written = test_models::write_whisper_test_model(VORLA_WHISPER_VOCABULARY_FILE,
                                                        {{"eh, dette er bra"}, {}}, model);
   ASSERT_TRUE(written) << written.error().display();
   const CommandRun result =
-      run({write_recording("rules.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string(), "--model",
-           model.string()});
+      run({write_recording(scratch.path(), "rules.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string(),
+           "--model", model.string()});
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, "Dette er bra.\n");
 }
 
 TEST(TranscribeCommandTest, VoiceActivityModelCanSilenceEverything) {
-  const CommandRun result =
-      run({write_recording("vad.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string(), "--model",
-           test_model("whisper-phrase.bin"), "--vad", test_model("vad-never-speech.bin")});
+  const testing::ScratchFolder scratch;
+  const CommandRun result = run(
+      {write_recording(scratch.path(), "vad.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string(),
+       "--model", test_model("whisper-phrase.bin"), "--vad", test_model("vad-never-speech.bin")});
   EXPECT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.out, "\n");
 }
 
 TEST(TranscribeCommandTest, WithoutAModelUsesTheOneTheSettingsChoose) {
+  const testing::ScratchFolder scratch;
   fs::remove_all(data_folder());
   const fs::path models = data_folder() / "models";
   fs::create_directories(models);
@@ -109,7 +114,7 @@ TEST(TranscribeCommandTest, WithoutAModelUsesTheOneTheSettingsChoose) {
   fs::copy_file(test_model("whisper-phrase.bin"), models / "ggml-nb-whisper-small-q5_0.bin",
                 fs::copy_options::overwrite_existing);
   const std::string recording =
-      write_recording("installed.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string();
+      write_recording(scratch.path(), "installed.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string();
 
   const CommandRun transcribed = run({recording});
   EXPECT_EQ(transcribed.code, 0) << transcribed.err;
@@ -124,10 +129,11 @@ TEST(TranscribeCommandTest, WithoutAModelUsesTheOneTheSettingsChoose) {
 }
 
 TEST(TranscribeCommandTest, FailuresAreOneLineAndNonZero) {
+  const testing::ScratchFolder scratch;
   const std::string recording =
-      write_recording("errors.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string();
-  const std::string missing = (fs::path(::testing::TempDir()) / "missing.wav").string();
-  const std::string not_a_model = (fs::path(::testing::TempDir()) / "model.txt").string();
+      write_recording(scratch.path(), "errors.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16).string();
+  const std::string missing = (scratch / "missing.wav").string();
+  const std::string not_a_model = (scratch / "model.txt").string();
   std::ofstream(not_a_model) << "not a model";
 
   struct Case {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "core/util/testing/scratch_folder.h"
+
 namespace vorla {
 namespace {
 
@@ -29,7 +31,8 @@ CapturedAudio write_stereo(const fs::path& path, int format, int rate) {
 }
 
 TEST(AudioFileTest, ReadsInterleavedFloatsAtTheFileRate) {
-  const fs::path dir = fs::path(::testing::TempDir());
+  const testing::ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
   struct Case {
     const char* name;
     int format;
@@ -53,7 +56,8 @@ TEST(AudioFileTest, ReadsInterleavedFloatsAtTheFileRate) {
 }
 
 TEST(AudioFileTest, UnreadableFilesNameTheFileAndTheCause) {
-  const fs::path text = fs::path(::testing::TempDir()) / "notes.wav";
+  const testing::ScratchFolder scratch;
+  const fs::path text = scratch / "notes.wav";
   std::ofstream(text) << "not sound";
   const auto read = read_audio_file(text);
   ASSERT_FALSE(read);
@@ -61,7 +65,7 @@ TEST(AudioFileTest, UnreadableFilesNameTheFileAndTheCause) {
   ASSERT_EQ(read.error().causes().size(), 1u);
   EXPECT_FALSE(read.error().causes()[0].empty());
 
-  EXPECT_FALSE(read_audio_file(fs::path(::testing::TempDir()) / "missing.flac"));
+  EXPECT_FALSE(read_audio_file(scratch / "missing.flac"));
 }
 
 }  // namespace

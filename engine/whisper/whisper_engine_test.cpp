@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/util/testing/scratch_folder.h"
 #include "engine/whisper/test_audio.h"
 #include "tests/fixtures/test_model_phrases.h"
 #include "tests/fixtures/whisper_test_model.h"
@@ -36,8 +37,8 @@ Transcript transcribe(SpeechEngine& engine, std::span<const float> samples,
 }
 
 TEST(LoadSpeechEngineTest, FailuresSayWhatAndWhy) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "load_failures";
-  fs::create_directories(dir);
+  const testing::ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
   const std::string not_a_model = (dir / "notes.bin").string();
   std::ofstream(not_a_model) << "not a model";
   // A real model cut short in its tensors.
@@ -135,7 +136,8 @@ TEST(WhisperEngineTest, VoiceActivityDetectionDecidesWhatIsTranscribed) {
 }
 
 TEST(WhisperEngineTest, UnloadableVoiceActivityModelFailsTheCallNotTheEngine) {
-  const std::string missing = (fs::path(::testing::TempDir()) / "no-vad.bin").string();
+  const testing::ScratchFolder scratch;
+  const std::string missing = (scratch / "no-vad.bin").string();
   auto engine = load("whisper-phrase.bin", missing);
   ASSERT_TRUE(engine);
   const std::vector<float> silence(MIN_TRANSCRIBE_SAMPLES, 0.0f);
@@ -186,7 +188,8 @@ TEST(WhisperEngineTest, TranscriptionKeepsADroppedEngineAlive) {
 }
 
 TEST(WhisperEngineTest, ModelPaddedToAnExactSizeStillTranscribes) {
-  const fs::path padded = fs::path(::testing::TempDir()) / "padded.bin";
+  const testing::ScratchFolder scratch;
+  const fs::path padded = scratch / "padded.bin";
   const std::uint64_t size = fs::file_size(test_model("whisper-phrase.bin")) + 1'000'003;
   auto written = test_models::write_whisper_test_model(VORLA_WHISPER_VOCABULARY_FILE,
                                                        {{test_models::kPhrase}, size}, padded);
