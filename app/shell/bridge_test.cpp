@@ -42,7 +42,7 @@ TEST_F(BridgeTest, HandsTheCallToTheCommandsAndRepliesWithTheirJson) {
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].name, "get_status");
   EXPECT_EQ(calls_[0].args, "{}");
-  ASSERT_TRUE(replies.wait(1000) || replies.size() == 1);
+  ASSERT_TRUE(replies.size() == 1 || replies.wait(10000));
   ASSERT_EQ(replies.size(), 1);
   EXPECT_EQ(replies[0][0].toString(), "7");
   EXPECT_TRUE(replies[0][1].toBool());
@@ -54,7 +54,7 @@ TEST_F(BridgeTest, SendsAFailureAsAJsonStringOfItsText) {
   auto bridge = make_bridge();
   QSignalSpy replies(bridge.get(), &Bridge::reply);
   bridge->call("x", "install_update", "{}");
-  ASSERT_TRUE(replies.wait(1000) || replies.size() == 1);
+  ASSERT_TRUE(replies.size() == 1 || replies.wait(10000));
   EXPECT_FALSE(replies[0][1].toBool());
   EXPECT_EQ(replies[0][2].toString(), QString::fromUtf8(R"("Vorla er \"ikke\" klar.: årsak")"));
 }

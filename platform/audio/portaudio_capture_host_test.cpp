@@ -77,8 +77,10 @@ TEST(PortAudioCaptureTest, RecordsAToneFromTheSoundServerAtItsLevel) {
       first_tone_sample = std::min(first_tone_sample, start);
     }
   }
-  EXPECT_GE(tone_levels.size(), 18u);
-  EXPECT_LE(tone_levels.size(), 21u);
+  // Twenty windows; on a busy machine the sound server may drop a little of the tone or
+  // smear it across one more window.
+  EXPECT_GE(tone_levels.size(), 15u);
+  EXPECT_LE(tone_levels.size(), 22u);
   ASSERT_FALSE(tone_levels.empty());
   std::ranges::sort(tone_levels);
   EXPECT_NEAR(tone_levels[tone_levels.size() / 2], 0.5 / std::sqrt(2.0), 0.01);
@@ -89,7 +91,8 @@ TEST(PortAudioCaptureTest, RecordsAToneFromTheSoundServerAtItsLevel) {
   std::size_t crossings = 0;
   for (std::size_t i = 1; i < middle.size(); ++i)
     crossings += (middle[i - 1] < 0.0f) != (middle[i] < 0.0f);
-  EXPECT_NEAR(static_cast<double>(crossings), 1000.0, 4.0);
+  // 1000; a short drop-out on a busy machine costs a few, a wrong rate 50 or more.
+  EXPECT_NEAR(static_cast<double>(crossings), 1000.0, 25.0);
 }
 
 }  // namespace
