@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/fmt/fmt.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 
@@ -187,7 +188,13 @@ TEST_F(DownloadTest, ARedirectLoopIsANetworkError) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().is<DownloadError::Network>());
   EXPECT_THAT(result.error().display(), HasSubstr("redirects"));
-  EXPECT_EQ(server_->requests(11).size(), 11u);
+  // A request after the loop's last one: once the server has logged it, it has logged
+  // every request of the loop.
+  EXPECT_FALSE(fetch("/sentinel.bin", 1));
+  const auto requests = server_->requests(12);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(), "/sentinel.bin");
+  EXPECT_EQ(std::ranges::count(requests, "/loop/model.bin"), 11) << "the first and ten redirects";
 }
 
 TEST_F(DownloadTest, GivesUpWhenTheResponseHeadDoesNotComeWithinTheStepTimeout) {
