@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 #include <vector>
@@ -192,10 +193,10 @@ TEST_F(X11KeyTapTest, FnSpaceKeepsItsSpacesFromTheFocusedWindow) {
 }
 
 TEST(X11KeyTapLifecycleTest, NoDisplayMeansNoTapYetAndALaterTrySucceeds) {
-  auto server = XvfbServer::start();
-  ASSERT_TRUE(server);
-  const std::string name = server->display_name();
-  server->stop();
+  // A display number far above those the test servers take (they count up from the lowest
+  // free one), so that no server started meanwhile by a test beside this one can be there.
+  const std::string name = ":4999";
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4999")) << "a server runs on " << name;
 
   auto missing = start_listener(Hotkey::FnSpace, x11_key_tap(name));
   ASSERT_FALSE(missing);
