@@ -1,6 +1,6 @@
 // The overlay's level meter: the last six input levels, each drawn as a bar.
 
-export const BAR_COUNT = 6;
+const BAR_COUNT = 6;
 export const SILENT_LEVELS: readonly number[] = Array.from({length: BAR_COUNT}, () => 0);
 
 // Height in percent of the bar band for a linear input level (1 is full scale): 15 % at

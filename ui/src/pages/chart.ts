@@ -2,7 +2,7 @@
 import type {DayStats} from '../types';
 
 export const CHART_DAYS = 14;
-export const CHART_HEIGHT_PX = 56;
+const CHART_HEIGHT_PX = 56;
 const WEEKDAYS = ['sø', 'ma', 'ti', 'on', 'to', 'fr', 'lø'];
 
 export interface ChartDay {
@@ -14,7 +14,7 @@ export interface ChartDay {
 }
 
 // The local date of `date` as YYYY-MM-DD.
-export function dayKey(date: Date): string {
+function dayKey(date: Date): string {
   const pad = (n: number) => String(n).padStart(2, '0');
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }

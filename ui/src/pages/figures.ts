@@ -3,7 +3,7 @@ import {formatCount, formatDuration} from '../format';
 import type {Stats} from '../types';
 
 // What a typist manages, against which the time saved is counted.
-export const TYPING_WORDS_PER_MINUTE = 40;
+const TYPING_WORDS_PER_MINUTE = 40;
 
 export interface Figure {
   value: string;

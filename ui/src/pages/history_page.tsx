@@ -5,7 +5,7 @@ import type {HistoryEntry} from '../types';
 import {filterHistory} from './history_filter';
 import type {PageProps} from './page_props';
 
-export const COPIED_FOR_MS = 1500;
+const COPIED_FOR_MS = 1500;
 
 function CopyButton({text}: {text: string}) {
   const [copied, setCopied] = useState(false);

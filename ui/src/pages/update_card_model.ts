@@ -17,7 +17,7 @@ export interface UpdateCardState {
   error: string | null;
 }
 
-export const RECHECK_AFTER_MS = 60000;
+const RECHECK_AFTER_MS = 60000;
 
 export const GENERIC_FAILURE = 'Fant ikke oppdateringer. Sjekk at du er på nett og prøv igjen.';
 const KNOWN_FAILURES = [
@@ -32,7 +32,7 @@ const KNOWN_FAILURES = [
 
 // The text the card shows for a failed check or install: the core's own when it is one
 // the user can act on, else the generic one (and the failure goes to the console).
-export function updateFailureText(error: unknown): string {
+function updateFailureText(error: unknown): string {
   const text = errorText(error);
   if (KNOWN_FAILURES.includes(text))
     return text;

@@ -17,10 +17,10 @@ export interface ShellState {
   loadError: string | null;
 }
 
-export const LOAD_ATTEMPT_TIMEOUT_MS = 4000;
-export const LOAD_RETRY_DELAY_MS = 250;
-export const LOAD_GIVE_UP_AFTER_MS = 15000;
-export const POLL_INTERVAL_MS = 2000;
+const LOAD_ATTEMPT_TIMEOUT_MS = 4000;
+const LOAD_RETRY_DELAY_MS = 250;
+const LOAD_GIVE_UP_AFTER_MS = 15000;
+const POLL_INTERVAL_MS = 2000;
 const TIMEOUT_TEXT = 'tidsavbrudd';
 
 function initialState(): ShellState {
