@@ -89,14 +89,23 @@ class X11KeyTapTest : public ::testing::Test {
     return {};
   }
 
+  // Every event the listener sends: at least `count` of them, waited for up to 10 s, then
+  // whatever else arrives until the listener has been quiet for a while, so that an extra
+  // event makes the list longer than expected.
   static std::vector<HotkeyEvent> receive(HotkeyListener& listener, std::size_t count) {
+    using std::chrono::steady_clock;
+    constexpr auto kQuiet = std::chrono::milliseconds(300);
     std::vector<HotkeyEvent> events;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (events.size() < count && std::chrono::steady_clock::now() < deadline) {
-      if (auto event = listener.events().try_recv())
+    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+    auto last_event = steady_clock::now();
+    while (steady_clock::now() < deadline &&
+           (events.size() < count || steady_clock::now() - last_event < kQuiet)) {
+      if (auto event = listener.events().try_recv()) {
         events.push_back(*event);
-      else
+        last_event = steady_clock::now();
+      } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     return events;
   }
@@ -188,7 +197,10 @@ TEST_F(X11KeyTapTest, FnSpaceKeepsItsSpacesFromTheFocusedWindow) {
   type({down("a"), up("a"), down("space"), up("space"), down("b"), up("b")});
 
   EXPECT_EQ(window->wait_for_text("a b"), "a b");
-  EXPECT_EQ(receive(listener, 5), (std::vector{Pressed, Released, Pressed, Released, Pressed}));
+  // Letting Fn go before Space ends the hotkey; Space pressed again while its release is
+  // still owed counts as the hotkey again.
+  EXPECT_EQ(receive(listener, 6),
+            (std::vector{Pressed, Released, Pressed, Released, Pressed, Released}));
   std::filesystem::remove_all(folder);
 }
 
