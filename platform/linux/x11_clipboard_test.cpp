@@ -10,6 +10,7 @@
 #include "platform/linux/synthetic_keys.h"
 #include "platform/linux/testing/clipboard_tools.h"
 #include "platform/linux/testing/fake_keyboard.h"
+#include "platform/linux/testing/hotkey_events.h"
 #include "platform/linux/testing/text_window.h"
 #include "platform/linux/testing/xvfb.h"
 #include "platform/linux/x11_key_tap.h"
@@ -43,7 +44,8 @@ class X11ClipboardTest : public ::testing::Test {
   const std::string& display() const { return server_->display_name(); }
 
   ManualClock clock_;
-  SyntheticKeyLedger ledger_{real_clock()};
+  // On the manual clock no note lapses: a note stays until the key tap claims it.
+  SyntheticKeyLedger ledger_{clock_};
   std::optional<testing::XvfbServer> server_;
   std::unique_ptr<X11Clipboard> clipboard_;
 };
@@ -100,6 +102,11 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersTimesOut) {
 TEST_F(X11ClipboardTest, PastesIntoTheFocusedWindowAndRestoresTheTextAfterTheDelay) {
   auto keyboard = testing::FakeKeyboard::open(display());
   ASSERT_TRUE(keyboard);
+  // The Control key of the paste shortcut reads as Right Control at its first level, so that
+  // a listener for that hotkey would take our own Ctrl+V for the user's.
+  const unsigned control = keyboard->keycode("Control_L");
+  ASSERT_TRUE(keyboard->bind(control, {"Control_R", "Control_L"}));
+  ASSERT_EQ(keyboard->keycode("Control_L"), control);
   const auto folder =
       std::filesystem::temp_directory_path() / ("vorla-paste-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -121,12 +128,16 @@ TEST_F(X11ClipboardTest, PastesIntoTheFocusedWindowAndRestoresTheTextAfterTheDel
   EXPECT_TRUE(pasted.get());
   EXPECT_EQ(clipboard_text_via_xclip(display()), "tidligere");
 
-  // The tap knew the four keys of Ctrl+V for ours, and nothing reached the consumer.
+  // The tap claimed the four keys of Ctrl+V as ours, and only the user's own press and
+  // release of the key reach the consumer.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (ledger_.pending() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(ledger_.pending(), 0u);
-  EXPECT_EQ(listener->events().try_recv(), std::nullopt);
+  keyboard->press("Control_L");
+  keyboard->release("Control_L");
+  EXPECT_EQ(testing::receive_events(*listener, 2),
+            (std::vector{HotkeyEvent::Pressed, HotkeyEvent::Released}));
   std::filesystem::remove_all(folder);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/linux/synthetic_keys.h"
 #include "platform/linux/testing/fake_keyboard.h"
+#include "platform/linux/testing/hotkey_events.h"
 #include "platform/linux/testing/log_capture.h"
 #include "platform/linux/testing/text_window.h"
 #include "platform/linux/testing/xvfb.h"
@@ -19,6 +20,7 @@ namespace {
 
 using enum HotkeyEvent;
 using testing::FakeKeyboard;
+using testing::receive_events;
 using testing::TextWindow;
 using testing::XvfbServer;
 
@@ -69,7 +71,7 @@ class X11KeyTapTest : public ::testing::Test {
                                       const std::vector<Key>& keys, std::size_t expected_count) {
     type(keys);
     type(press_and_release(hotkey));
-    return receive(listener, expected_count + 2);
+    return receive_events(listener, expected_count + 2);
   }
 
   static std::vector<Key> press_and_release(Hotkey hotkey) {
@@ -87,27 +89,6 @@ class X11KeyTapTest : public ::testing::Test {
         return {down("Control_R"), up("Control_R")};
     }
     return {};
-  }
-
-  // Every event the listener sends: at least `count` of them, waited for up to 10 s, then
-  // whatever else arrives until the listener has been quiet for a while, so that an extra
-  // event makes the list longer than expected.
-  static std::vector<HotkeyEvent> receive(HotkeyListener& listener, std::size_t count) {
-    using std::chrono::steady_clock;
-    constexpr auto kQuiet = std::chrono::milliseconds(300);
-    std::vector<HotkeyEvent> events;
-    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-    auto last_event = steady_clock::now();
-    while (steady_clock::now() < deadline &&
-           (events.size() < count || steady_clock::now() - last_event < kQuiet)) {
-      if (auto event = listener.events().try_recv()) {
-        events.push_back(*event);
-        last_event = steady_clock::now();
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-    return events;
   }
 
   std::optional<XvfbServer> server_;
@@ -167,11 +148,11 @@ TEST_F(X11KeyTapTest, KeysGiveTheEventsTheRulesPredict) {
 TEST_F(X11KeyTapTest, AChangedHotkeyTakesEffectAtTheNextEvent) {
   HotkeyListener listener = listen(Hotkey::Fn);
   type({down("XF86Fn")});
-  EXPECT_EQ(receive(listener, 1), std::vector{Pressed});
+  EXPECT_EQ(receive_events(listener, 1), std::vector{Pressed});
   listener.set_hotkey(Hotkey::RightOption);
   // Fn no longer counts; the listener stays pressed until Right Option lets go.
   type({up("XF86Fn"), down("Alt_R"), up("Alt_R"), down("Alt_R"), up("Alt_R")});
-  EXPECT_EQ(receive(listener, 3), (std::vector{Released, Pressed, Released}));
+  EXPECT_EQ(receive_events(listener, 3), (std::vector{Released, Pressed, Released}));
 }
 
 TEST_F(X11KeyTapTest, OurOwnKeystrokesNeverTriggerTheHotkey) {
@@ -199,7 +180,7 @@ TEST_F(X11KeyTapTest, FnSpaceKeepsItsSpacesFromTheFocusedWindow) {
   EXPECT_EQ(window->wait_for_text("a b"), "a b");
   // Letting Fn go before Space ends the hotkey; Space pressed again while its release is
   // still owed counts as the hotkey again.
-  EXPECT_EQ(receive(listener, 6),
+  EXPECT_EQ(receive_events(listener, 6),
             (std::vector{Pressed, Released, Pressed, Released, Pressed, Released}));
   std::filesystem::remove_all(folder);
 }

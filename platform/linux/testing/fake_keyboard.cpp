@@ -3,6 +3,8 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <vector>
+
 #include "platform/linux/x11_connection.h"
 
 namespace vorla::testing {
@@ -35,11 +37,18 @@ Result<void> FakeKeyboard::ensure_key(std::string_view keysym) {
   for (int code = max_keycode; code >= min_keycode; --code) {
     if (XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0) != NoSymbol)
       continue;
-    KeySym syms[] = {keysym_of(keysym)};
-    XChangeKeyboardMapping(display, code, 1, syms, 1);
-    return x_->sync("could not bind a spare key");
+    return bind(static_cast<unsigned>(code), {keysym});
   }
   return fail("no spare key");
+}
+
+Result<void> FakeKeyboard::bind(unsigned keycode, std::initializer_list<std::string_view> keysyms) {
+  std::vector<KeySym> syms;
+  for (std::string_view keysym : keysyms)
+    syms.push_back(keysym_of(keysym));
+  XChangeKeyboardMapping(x_->display(), static_cast<int>(keycode), static_cast<int>(syms.size()),
+                         syms.data(), 1);
+  return x_->sync("could not bind the key");
 }
 
 unsigned FakeKeyboard::keycode(std::string_view keysym) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ class FakeKeyboard {
 
   // Puts the keysym on a spare key when the keyboard map has none (Xvfb has no Fn key).
   Result<void> ensure_key(std::string_view keysym);
+  // Gives key `keycode` these keysyms, one per level, in place of its own.
+  Result<void> bind(unsigned keycode, std::initializer_list<std::string_view> keysyms);
   // The key that types the keysym; 0 if none does.
   unsigned keycode(std::string_view keysym);
 
