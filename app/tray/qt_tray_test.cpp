@@ -134,11 +134,29 @@ TEST_F(QtTrayTest, CarriesChangesFromAnyThreadOverToTheUiThread) {
   EXPECT_TRUE(tray_->item("update")->isEnabled());
 }
 
-TEST_F(QtTrayTest, HandlesOutliveTheTrayQuietly) {
-  const std::shared_ptr<TrayHandles> handles = tray_->handles();
-  tray_.reset();
-  refresh_tray(*handles, status::Idle{}, false);
+// The state may hold the tray's handles after the tray is gone; what it sends then, or sent
+// just before, is dropped, and a menu item that is gone is left alone.
+TEST(QtTrayHandlesTest, HandlesOutliveTheTrayQuietly) {
+  test_app();
+  auto icon = std::make_unique<QSystemTrayIcon>();
+  QAction status;
+  QAction update;
+  auto pause = std::make_unique<QAction>();
+  QtTray tray(*icon, status, *pause, update);
+
+  pause.reset();
+  tray.set_pause_item("Fortsett", true);
+  tray.set_status_text("Pause");
   QCoreApplication::processEvents();
+  EXPECT_EQ(status.text().toStdString(), "Pause") << "the items still there still change";
+
+  tray.set_status_text("Klar");
+  icon.reset();
+  tray.set_status_text("Tar opp");
+  tray.set_update_text("Oppdater til 0.4.0");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(status.text().toStdString(), "Pause");
+  EXPECT_EQ(update.text().toStdString(), "");
 }
 
 }  // namespace
