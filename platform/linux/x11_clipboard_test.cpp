@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "core/util/testing/threads.h"
 #include "platform/key_tap.h"
 #include "platform/linux/synthetic_keys.h"
 #include "platform/linux/testing/clipboard_tools.h"
@@ -39,6 +40,14 @@ class X11ClipboardTest : public ::testing::Test {
     auto clipboard = X11Clipboard::start(display(), clock_, ledger_);
     ASSERT_TRUE(clipboard) << clipboard.error().display();
     clipboard_ = std::move(*clipboard);
+  }
+
+  // Key-tap listeners and the clipboard's thread end with their display.
+  void TearDown() override {
+    clipboard_.reset();
+    server_.reset();
+    EXPECT_TRUE(testing::wait_for_threads_to_end("vorla-hotkey"));
+    EXPECT_TRUE(testing::wait_for_threads_to_end("vorla-clipboard"));
   }
 
   const std::string& display() const { return server_->display_name(); }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/util/testing/threads.h"
 #include "platform/linux/synthetic_keys.h"
 #include "platform/linux/testing/fake_keyboard.h"
 #include "platform/linux/testing/hotkey_events.h"
@@ -40,6 +41,13 @@ Key up(std::string_view keysym) {
 class X11KeyTapTest : public ::testing::Test {
  protected:
   void SetUp() override { start_display(); }
+
+  // The listeners end with their display.
+  void TearDown() override {
+    keyboard_.reset();
+    server_.reset();
+    EXPECT_TRUE(testing::wait_for_threads_to_end("vorla-hotkey"));
+  }
 
   void start_display() {
     keyboard_.reset();
@@ -198,6 +206,8 @@ TEST(X11KeyTapLifecycleTest, NoDisplayMeansNoTapYetAndALaterTrySucceeds) {
   auto back = XvfbServer::start();
   ASSERT_TRUE(back);
   EXPECT_TRUE(start_listener(Hotkey::FnSpace, x11_key_tap(back->display_name())));
+  back->stop();
+  EXPECT_TRUE(testing::wait_for_threads_to_end("vorla-hotkey"));
 }
 
 TEST(X11KeyTapLifecycleTest, ADisplayThatGoesAwayEndsTheListenerWithAnError) {
