@@ -12,7 +12,7 @@ Result<InstalledModels> installed_models(const EnvLookup& env) {
   if (!data_folder)
     return fail("fant ikke Vorlas datamappe", data_folder.error());
   const AppPaths paths = AppPaths::inside(*data_folder);
-  DataFile settings_file(paths.settings_file);
+  DataFile settings_file = settings_data_file(paths.settings_file);
   const ModelFile& chosen = speech_model_file(read_settings_file(settings_file).model);
 
   InstalledModels models{paths.models_folder / chosen.file_name, std::nullopt};

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "app/version.h"
+#include "core/util/atomic_file.h"
+#include "core/util/log.h"
 
 namespace vorla {
 
@@ -36,6 +38,8 @@ Result<std::filesystem::path> create_data_folder(const EnvLookup& env) {
     return fail("could not create the application data folder " + folder->string(),
                 Error(error.message()));
   }
+  if (const int removed = remove_leftover_staged_files(*folder); removed > 0)
+    logger("vorla_lib")->info("removed {} temporary files that interrupted saves left", removed);
   return *folder;
 }
 

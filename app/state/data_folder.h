@@ -19,7 +19,8 @@ std::optional<std::string> process_env(const char* name);
 // else ~/.local/share/no.ravo.vorla. Fails when no home folder is known.
 Result<std::filesystem::path> data_folder_location(const EnvLookup& env);
 
-// Finds the application data folder and creates it with every missing ancestor.
+// Finds the application data folder and creates it with every missing ancestor. Removes the
+// temporary files that saves interrupted by an earlier end of the program left there.
 Result<std::filesystem::path> create_data_folder(const EnvLookup& env);
 
 }  // namespace vorla

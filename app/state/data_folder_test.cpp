@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <vector>
 
 namespace vorla {
 namespace {
@@ -78,6 +79,41 @@ TEST_F(CreateDataFolder, ReportsAFolderThatCannotBeCreated) {
             std::string::npos);
   EXPECT_NE(folder.error().display().find("Not a directory"), std::string::npos)
       << folder.error().display();
+}
+
+TEST_F(CreateDataFolder, RemovesOnlyTheTemporaryFilesOfInterruptedSaves) {
+  namespace fs = std::filesystem;
+  const fs::path folder = root_ / "data";
+  fs::create_directories(folder);
+  const std::vector<std::string> leftovers = {
+      ".settings.json.tmp-0123456789abcdef",
+      ".history.json.tmp-fedcba9876543210",
+  };
+  const std::vector<std::string> kept = {
+      "settings.json",
+      ".settings.json.tmp-0123456789ABCDEF",   // not a suffix saves write
+      ".settings.json.tmp-0123456789abcde",    // one digit short
+      "settings.json.tmp-0123456789abcdef",    // no leading dot
+      ".notes.tmp-0123456789abcdef.txt",       // more after the digits
+      ".stats.json.tmp-aaaaaaaaaaaaaaaa.keep"  // likewise
+  };
+  for (const auto& name : leftovers)
+    std::ofstream(folder / name) << "half a save";
+  for (const auto& name : kept)
+    std::ofstream(folder / name) << "the user's";
+  // Of the pattern's names, only regular files go; no link is followed.
+  fs::create_directory(folder / ".dir.tmp-0000000000000000");
+  std::ofstream(root_ / "elsewhere") << "outside";
+  fs::create_symlink(root_ / "elsewhere", folder / ".link.tmp-1111111111111111");
+
+  ASSERT_TRUE(create_data_folder(env_of({{"VORLA_DATA_DIR", folder.string()}})));
+  for (const auto& name : leftovers)
+    EXPECT_FALSE(fs::exists(folder / name)) << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(fs::exists(folder / name)) << name;
+  EXPECT_TRUE(fs::is_directory(folder / ".dir.tmp-0000000000000000"));
+  EXPECT_TRUE(fs::is_symlink(folder / ".link.tmp-1111111111111111"));
+  EXPECT_TRUE(fs::exists(root_ / "elsewhere"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ DictationRecords::DictationRecords(std::filesystem::path history_path,
                                    std::filesystem::path stats_path, Clock& clock)
     : clock_(clock),
       history_(load_history(std::move(history_path))),
-      stats_file_(std::move(stats_path)),
+      stats_file_(stats_data_file(std::move(stats_path))),
       stats_(load_stats(stats_file_)) {}
 
 void DictationRecords::record_dictation(const FinishedDictation& dictation,

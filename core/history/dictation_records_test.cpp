@@ -105,10 +105,10 @@ TEST_F(DictationRecordsTest, ClearingLeavesTheStatisticsAlone) {
 }
 
 TEST_F(DictationRecordsTest, FailedSavesAreLoggedToldAndMadeGoodByTheNextSave) {
-  // Folders where the files should be: every save fails.
+  DictationRecords records(history_path(), stats_path(), clock_);
+  // Folders where the files should be, made after the files were read: every save fails.
   fs::create_directories(history_path());
   fs::create_directories(stats_path());
-  DictationRecords records(history_path(), stats_path(), clock_);
   std::vector<RecordChange> changes;
   {
     testing::LogCapture log;

@@ -24,7 +24,9 @@ void History::save_history() {
 }
 
 History load_history(std::filesystem::path path) {
-  DataFile file(std::move(path));
+  // Two hundred entries of even half-hour dictations fill a few mebibytes.
+  constexpr std::size_t kMaxBytes = 64 << 20;
+  DataFile file(std::move(path), kMaxBytes);
   auto entries = file.read(history_from_json).value_or(std::vector<HistoryEntry>{});
   return History(std::move(file), std::move(entries));
 }

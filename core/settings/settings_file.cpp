@@ -4,6 +4,11 @@
 
 namespace vorla {
 
+DataFile settings_data_file(std::filesystem::path path) {
+  constexpr std::size_t kMaxBytes = 8 << 20;
+  return DataFile(std::move(path), kMaxBytes);
+}
+
 std::string settings_file_text(const Settings& settings) {
   return to_pretty_json(settings_to_json(settings));
 }

@@ -8,6 +8,10 @@
 
 namespace vorla {
 
+// The settings file at `path`. Settings of megabytes would already be absurd; a bigger
+// file is not read.
+DataFile settings_data_file(std::filesystem::path path);
+
 // The settings as the file holds them: the JSON object, pretty-printed.
 std::string settings_file_text(const Settings& settings);
 

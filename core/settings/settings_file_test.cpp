@@ -21,13 +21,13 @@ Settings with(auto change) {
 
 Settings read_text(const ScratchFolder& folder, std::string_view contents) {
   write_file(folder / "settings.json", contents);
-  DataFile file(folder / "settings.json");
+  DataFile file = settings_data_file(folder / "settings.json");
   return read_settings_file(file);
 }
 
 TEST(SettingsFileTest, MissingFileGivesTheDefaultsAndCreatesNothing) {
   ScratchFolder folder;
-  DataFile file(folder / "settings.json");
+  DataFile file = settings_data_file(folder / "settings.json");
   const Settings settings = read_settings_file(file);
   EXPECT_EQ(settings.hotkey, Hotkey::FnSpace);
   EXPECT_EQ(settings.language, Language::No);
@@ -105,7 +105,7 @@ TEST(SettingsFileTest, WritesTheExactLayout) {
   EXPECT_EQ(settings.vocabulary, "Ålesund, Tromsø\nNRK «Dagsrevyen»\n\"Sámi\" \\ Ođđasat");
   EXPECT_TRUE(settings.onboarded);
 
-  DataFile out(folder / "new" / "settings.json");
+  DataFile out = settings_data_file(folder / "new" / "settings.json");
   ASSERT_TRUE(write_settings_file(settings, out));
   EXPECT_EQ(read_file(folder / "new" / "settings.json"), expected);
 
@@ -128,7 +128,7 @@ TEST(SettingsFileTest, RetiredHotkeyReadsAsFnSpaceAndUnknownKeysGoAtTheNextSave)
   ScratchFolder folder;
   const fs::path path = folder / "settings.json";
   write_file(path, read_testdata("retired_hotkey.json"));
-  DataFile file(path);
+  DataFile file = settings_data_file(path);
   Settings settings = read_settings_file(file);
   EXPECT_EQ(settings.hotkey, Hotkey::FnSpace);
   EXPECT_EQ(settings.language, Language::En);
@@ -145,7 +145,7 @@ TEST(SettingsFileTest, DamagedFileIsKeptBesideTheFirstSave) {
   const fs::path path = folder / "settings.json";
   const std::string damaged = "{\"model\": \"small\", \"model\": \"medium\"}";
   write_file(path, damaged);
-  DataFile file(path);
+  DataFile file = settings_data_file(path);
   const Settings settings = read_settings_file(file);
   EXPECT_EQ(settings, Settings{});
 
@@ -157,7 +157,7 @@ TEST(SettingsFileTest, DamagedFileIsKeptBesideTheFirstSave) {
 TEST(SettingsFileTest, WriteFailureCarriesTheSystemsText) {
   ScratchFolder folder;
   write_file(folder / "blocker", "");
-  DataFile file(folder / "blocker" / "settings.json");
+  DataFile file = settings_data_file(folder / "blocker" / "settings.json");
   const auto written = write_settings_file(Settings{}, file);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().display(),

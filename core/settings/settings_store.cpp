@@ -8,7 +8,7 @@
 namespace vorla {
 
 SettingsStore::SettingsStore(std::filesystem::path path)
-    : file_(std::move(path)), settings_(read_settings_file(file_)) {}
+    : file_(settings_data_file(std::move(path))), settings_(read_settings_file(file_)) {}
 
 Settings SettingsStore::current() const {
   std::shared_lock lock(mutex_);

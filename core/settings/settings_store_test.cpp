@@ -18,7 +18,7 @@ using testing::ScratchFolder;
 using testing::write_file;
 
 Settings read_back(const fs::path& path) {
-  DataFile file(path);
+  DataFile file = settings_data_file(path);
   return read_settings_file(file);
 }
 
@@ -47,8 +47,9 @@ TEST(SettingsStoreTest, SaveWritesTheFileAndReturnsTheReplacedRecord) {
 TEST(SettingsStoreTest, FailedSaveChangesNeitherRecordNorFolder) {
   ScratchFolder folder;
   const fs::path path = folder / "settings.json";
-  fs::create_directories(path / "inside");
   SettingsStore store(path);
+  // A folder where the file should be, made after the file was read: the save fails.
+  fs::create_directories(path / "inside");
 
   Settings changed;
   changed.onboarded = true;

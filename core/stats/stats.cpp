@@ -1,5 +1,7 @@
 #include "core/stats/stats.h"
 
+#include <limits>
+
 #include "core/util/date_time.h"
 #include "core/util/json_fields.h"
 #include "core/util/unicode.h"
@@ -50,16 +52,22 @@ bool read_days(const Json& json, std::map<std::string, DayStats>& days) {
   return true;
 }
 
+// A count that has reached the largest value stays there rather than wrapping to zero.
+void add_saturating(std::uint64_t& count, std::uint64_t more) {
+  if (__builtin_add_overflow(count, more, &count))
+    count = std::numeric_limits<std::uint64_t>::max();
+}
+
 }  // namespace
 
 void add_to_stats(Stats& stats, std::uint64_t words, double seconds, const std::string& day_key) {
-  stats.dictations += 1;
-  stats.words += words;
+  add_saturating(stats.dictations, 1);
+  add_saturating(stats.words, words);
   stats.audio_seconds += seconds;
 
   DayStats& day = stats.days[day_key];
-  day.dictations += 1;
-  day.words += words;
+  add_saturating(day.dictations, 1);
+  add_saturating(day.words, words);
   day.audio_seconds += seconds;
 
   while (stats.days.size() > MAX_STATS_DAYS)

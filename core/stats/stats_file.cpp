@@ -5,6 +5,11 @@
 
 namespace vorla {
 
+DataFile stats_data_file(std::filesystem::path path) {
+  constexpr std::size_t kMaxBytes = 1 << 20;
+  return DataFile(std::move(path), kMaxBytes);
+}
+
 Stats load_stats(DataFile& file) {
   return file.read(stats_from_json).value_or(Stats{});
 }

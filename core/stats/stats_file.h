@@ -5,6 +5,10 @@
 
 namespace vorla {
 
+// The statistics file at `path`. Sixty days of figures fill a few kilobytes; a file of
+// more than a mebibyte is not read.
+DataFile stats_data_file(std::filesystem::path path);
+
 // The statistics in `file`; zero and no days, silently, when it is missing or damaged (a
 // damaged file is kept aside at the next save).
 Stats load_stats(DataFile& file);

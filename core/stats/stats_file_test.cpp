@@ -18,7 +18,7 @@ TEST(StatsFileTest, ReadsAndWritesTheExactLayout) {
   ScratchFolder folder;
   const fs::path path = folder / "stats.json";
   write_file(path, read_testdata("stats.json"));
-  DataFile file(path);
+  DataFile file = stats_data_file(path);
   const Stats stats = load_stats(file);
   EXPECT_EQ(stats.dictations, 12u);
   EXPECT_EQ(stats.words, 345u);
@@ -41,14 +41,14 @@ TEST(StatsFileTest, DamagedFileGivesZeroAndIsKeptAtTheNextSave) {
     ScratchFolder folder;
     const fs::path path = folder / "stats.json";
     write_file(path, read_testdata(fixture));
-    DataFile file(path);
+    DataFile file = stats_data_file(path);
     Stats stats = load_stats(file);
     EXPECT_EQ(stats, Stats{}) << fixture;
 
     add_to_stats(stats, 1, 1.0, "2026-12-15");
     save_stats(stats, file);
     EXPECT_EQ(read_file(folder / "stats.json.damaged"), read_testdata(fixture)) << fixture;
-    DataFile reread(path);
+    DataFile reread = stats_data_file(path);
     EXPECT_EQ(load_stats(reread), stats) << fixture;
   }
 }
@@ -58,7 +58,7 @@ TEST(StatsFileTest, FailedSaveIsLoggedAsAWarning) {
   ScratchFolder folder;
   const fs::path path = folder / "stats.json";
   fs::create_directories(path);
-  DataFile file(path);
+  DataFile file = stats_data_file(path);
   save_stats(Stats{}, file);
   EXPECT_NE(log.text().find(" vorla_core::stats: could not save stats: cannot replace " +
                             path.string() + ": Is a directory"),

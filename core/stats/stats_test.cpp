@@ -4,6 +4,7 @@
 #include <spdlog/fmt/fmt.h>
 
 #include <chrono>
+#include <limits>
 
 #include "core/util/json_text.h"
 
@@ -19,6 +20,18 @@ TEST(StatsTest, DictationsOnOneDayAddUpInOneMember) {
   EXPECT_EQ(stats.audio_seconds, 3.5);
   ASSERT_EQ(stats.days.size(), 1u);
   EXPECT_EQ(stats.days.at("2026-12-15"), (DayStats{2, 3, 3.5}));
+}
+
+TEST(StatsTest, CountsAtTheirLargestStayThere) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  Stats stats;
+  stats.dictations = kMost;
+  stats.words = kMost - 2;
+  stats.days["2026-12-15"] = DayStats{kMost, kMost - 1, 0};
+  add_to_stats(stats, 5, 1.0, "2026-12-15");
+  EXPECT_EQ(stats.dictations, kMost);
+  EXPECT_EQ(stats.words, kMost);
+  EXPECT_EQ(stats.days.at("2026-12-15"), (DayStats{kMost, kMost, 1.0}));
 }
 
 TEST(StatsTest, SixtyFirstDayDropsTheEarliestButTheTotalsKeepIt) {

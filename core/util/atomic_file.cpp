@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <spdlog/fmt/fmt.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -19,16 +21,35 @@ Error errno_error(const std::string& what, int error_number) {
   return Error(what, Error(std::strerror(error_number)));
 }
 
+constexpr std::string_view kStagedMarker = ".tmp-";
+constexpr std::size_t kSuffixDigits = 16;
+
 std::string random_suffix() {
   std::uint64_t bits = 0;
   if (::getrandom(&bits, sizeof bits, 0) != sizeof bits) {
     bits = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
   }
-  return fmt::format("{:016x}", bits);
+  return fmt::format("{:0{}x}", bits, kSuffixDigits);
 }
 
 std::filesystem::path containing_folder(const std::filesystem::path& path) {
   return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+// Gives the new file `fd` the permission bits of the file it replaces, and its owner where
+// this process may, so that a file the user restricted stays restricted. Nothing to do
+// when there is no such file yet.
+Result<void> keep_access_of(const std::filesystem::path& target, int fd,
+                            const std::filesystem::path& path) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0)
+    return {};
+  // Only root may hand a file to another user; anyone else keeps the file as theirs.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+    return std::unexpected(errno_error("cannot set the owner of " + path.string(), errno));
+  if (::fchmod(fd, old.st_mode & 07777) != 0)
+    return std::unexpected(errno_error("cannot set the permissions of " + path.string(), errno));
+  return {};
 }
 
 // Writes, flushes and closes `fd`; `path` names it in errors.
@@ -53,6 +74,19 @@ void sync_folder_of(const std::filesystem::path& file) {
   ::close(fd);
 }
 
+// Whether `name` is one that write_beside gives its temporary files: ".NAME.tmp-" and 16
+// lower-case hexadecimal digits.
+bool is_staged_file_name(std::string_view name) {
+  if (name.size() < 1 + 1 + kStagedMarker.size() + kSuffixDigits || !name.starts_with('.'))
+    return false;
+  const std::string_view suffix = name.substr(name.size() - kSuffixDigits);
+  const std::string_view marker =
+      name.substr(name.size() - kSuffixDigits - kStagedMarker.size(), kStagedMarker.size());
+  return marker == kStagedMarker && std::ranges::all_of(suffix, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 }  // namespace
 
 Result<StagedFile> StagedFile::write_beside(const std::filesystem::path& target,
@@ -60,11 +94,14 @@ Result<StagedFile> StagedFile::write_beside(const std::filesystem::path& target,
   const std::filesystem::path folder = containing_folder(target);
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto path = folder / ("." + target.filename().string() + ".tmp-" + random_suffix());
+    auto path =
+        folder / ("." + target.filename().string() + std::string(kStagedMarker) + random_suffix());
     // Mode 0666 lets the umask decide, as for any newly created file.
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd) {
       StagedFile staged(std::move(path), target);
+      if (auto kept = keep_access_of(target, fd.get(), staged.temp_path_); !kept)
+        return std::unexpected(std::move(kept.error()));
       if (auto written = write_and_close(std::move(fd), staged.temp_path_, contents); !written)
         return std::unexpected(std::move(written.error()));
       return staged;
@@ -104,6 +141,22 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     return installed;
   staged->sync_folder();
   return {};
+}
+
+int remove_leftover_staged_files(const std::filesystem::path& folder) {
+  int removed = 0;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error)
+    return removed;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (!is_staged_file_name(name) || !entry.is_regular_file(error) || entry.is_symlink(error))
+      continue;
+    if (::unlink(entry.path().c_str()) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 }  // namespace vorla

@@ -36,8 +36,14 @@ class StagedFile {
 
 // Replaces `path` with `contents` so that readers see either the old file or the whole
 // new one, never a part: the bytes go to a temporary file in the same folder, are
-// flushed to disk and then renamed over `path`. New files get permission bits 0666
-// less the umask. On failure the old file is untouched and no temporary file is left.
+// flushed to disk and then renamed over `path`. The new file keeps the permission bits
+// (and, where the process may, the owner) of the file it replaces; a file that is new
+// gets 0666 less the umask. On failure the old file is untouched and no temporary file is left.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view contents);
+
+// Removes the temporary files that saves into `folder` left behind when the program was
+// killed before they were renamed: only regular files, only by the names saves give them.
+// Call at start, before anything saves there. Returns how many it removed.
+int remove_leftover_staged_files(const std::filesystem::path& folder);
 
 }  // namespace vorla

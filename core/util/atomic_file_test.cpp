@@ -58,6 +58,31 @@ TEST_F(AtomicFileTest, NewFileGetsReadWriteBitsLessTheUmask) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsPermissionBitsAndOwner) {
+  const mode_t previous = ::umask(022);
+  const auto path = folder_ / "history.json";
+  for (const mode_t mode : {0600u, 0640u, 0444u, 0664u}) {
+    ASSERT_TRUE(write_file_atomically(path, "[]"));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(write_file_atomically(path, "[1]")) << std::oct << mode;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+  }
+  ::umask(previous);
+
+  // Only root may give a file away; as anyone else the new file stays the writer's.
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "handing a file to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_TRUE(write_file_atomically(path, "[2]"));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+}
+
 TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndNamesThePath) {
   const auto path = folder_ / "stats.json";
   ASSERT_TRUE(write_file_atomically(path, "old"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/util/file_descriptor.h"
 #include "core/util/json_text.h"
 #include "core/util/log.h"
 
@@ -21,40 +22,51 @@ const std::shared_ptr<spdlog::logger>& files_log() {
   return log;
 }
 
-bool names_regular_file(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+enum class ReadOutcome { Read, Missing, Unusable };
 
-enum class ReadOutcome { Read, Missing, Unreadable };
-
-// Reads a regular file whole. Anything else at the path (nothing, a folder) is Missing:
-// there is no file content to lose.
-ReadOutcome read_regular_file(const std::filesystem::path& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return names_regular_file(path) ? ReadOutcome::Unreadable : ReadOutcome::Missing;
+// Reads a regular file of at most `max_bytes` whole. Nothing at the path is Missing;
+// anything else that cannot be read as such a file (a folder, a FIFO, a device, a file
+// too big or unreadable) is Unusable. Never blocks on a FIFO or device.
+ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+                              std::string& out) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT)
+      return ReadOutcome::Missing;
+    files_log()->warn("cannot open {}: {}", path.string(), std::strerror(errno));
+    return ReadOutcome::Unusable;
+  }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return ReadOutcome::Missing;
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    files_log()->warn("{} is not a regular file", path.string());
+    return ReadOutcome::Unusable;
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
+    files_log()->warn("{} holds {} bytes, more than the {} such a file may", path.string(),
+                      info.st_size, max_bytes);
+    return ReadOutcome::Unusable;
   }
   out.clear();
   out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
     if (count == 0)
       break;
     if (count < 0) {
       if (errno == EINTR)
         continue;
-      ::close(fd);
-      return ReadOutcome::Unreadable;
+      files_log()->warn("cannot read {}: {}", path.string(), std::strerror(errno));
+      return ReadOutcome::Unusable;
     }
     out.append(buffer, static_cast<std::size_t>(count));
+    // The file may grow while it is read.
+    if (out.size() > max_bytes) {
+      files_log()->warn("{} grew beyond the {} bytes such a file may hold", path.string(),
+                        max_bytes);
+      return ReadOutcome::Unusable;
+    }
   }
-  ::close(fd);
   return ReadOutcome::Read;
 }
 
@@ -68,20 +80,47 @@ std::filesystem::path write_target(const std::filesystem::path& path) {
   return error ? path : target;
 }
 
-}  // namespace
-
-std::filesystem::path DataFile::damaged_path() const {
-  std::filesystem::path damaged = write_target(path_);
-  damaged += ".damaged";
-  return damaged;
+// Renames `from` to `to` unless something is at `to`, where errno is then EEXIST.
+bool rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL)
+    return false;
+  // A file system that cannot refuse to replace (NFS, some FUSE ones): look first.
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+// Moves the damaged `file` to the first free name of "<name>.damaged", "<name>.damaged-2",
+// "<name>.damaged-3" and so on, so that no earlier kept copy is replaced.
+Result<void> move_damaged_aside(const std::filesystem::path& file) {
+  for (int number = 1;; ++number) {
+    std::filesystem::path kept = file;
+    kept += number == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(number);
+    if (rename_unless_taken(file, kept)) {
+      files_log()->warn("kept the damaged {} as {}", file.string(), kept.string());
+      return {};
+    }
+    if (errno == ENOENT)
+      return {};
+    if (errno != EEXIST)
+      return fail("cannot move the damaged " + file.string() + " aside",
+                  Error(std::strerror(errno)));
+  }
+}
+
+}  // namespace
 
 std::optional<nlohmann::ordered_json> DataFile::read_json() {
   std::string text;
-  switch (read_regular_file(path_, text)) {
+  switch (read_regular_file(path_, max_bytes_, text)) {
     case ReadOutcome::Missing:
       return std::nullopt;
-    case ReadOutcome::Unreadable:
+    case ReadOutcome::Unusable:
       damaged_ = true;
       return std::nullopt;
     case ReadOutcome::Read:
@@ -109,14 +148,8 @@ Result<StagedFile> DataFile::stage(std::string_view contents) const {
 
 Result<void> DataFile::install(StagedFile& staged) {
   if (damaged_) {
-    const std::filesystem::path damaged = write_target(path_);
-    const std::filesystem::path kept = damaged_path();
-    if (::rename(damaged.c_str(), kept.c_str()) == 0) {
-      files_log()->warn("kept the damaged {} as {}", damaged.string(), kept.string());
-    } else if (errno != ENOENT) {
-      return fail("cannot move the damaged " + damaged.string() + " aside",
-                  Error(std::strerror(errno)));
-    }
+    if (auto moved = move_damaged_aside(write_target(path_)); !moved)
+      return moved;
     damaged_ = false;
   }
   return staged.install();

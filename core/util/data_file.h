@@ -14,18 +14,19 @@ namespace vorla {
 
 // One of the program's JSON data files (settings, history, statistics).
 //
-// Reading never fails: whatever cannot be used leaves the caller with its defaults. A
-// regular file that is there but unusable (unreadable, not JSON, not the expected record)
-// counts as damaged, and the first write moves it aside to "<name>.damaged" instead of
-// destroying it. Writes replace the file atomically. Not thread-safe: the owner of the
-// record serialises reads and writes.
+// Reading never fails: whatever cannot be used leaves the caller with its defaults. Anything
+// at the path that is unusable (not a regular file, bigger than the kind of file may be,
+// unreadable, not JSON, not the expected record) counts as damaged, and the first write
+// moves it aside instead of destroying it. Writes replace the file atomically. Not thread-safe: the
+// owner of the record serialises reads and writes.
 class DataFile {
  public:
-  explicit DataFile(std::filesystem::path path) : path_(std::move(path)) {}
+  // `max_bytes`: the most a file of this kind may sensibly hold; a bigger one is unusable
+  // and is not read.
+  DataFile(std::filesystem::path path, std::size_t max_bytes)
+      : path_(std::move(path)), max_bytes_(max_bytes) {}
 
   const std::filesystem::path& path() const { return path_; }
-  // Where a damaged file is kept: "<name>.damaged" in the same folder.
-  std::filesystem::path damaged_path() const;
   // Whether the next install moves the current file aside first.
   bool damaged() const { return damaged_; }
 
@@ -48,8 +49,9 @@ class DataFile {
   // Creates the folder if needed and writes `contents` beside the file, flushed, ready
   // for `install`. Only reads the path, so it may run while another thread installs.
   Result<StagedFile> stage(std::string_view contents) const;
-  // Puts `staged` in place of the file; a damaged file is moved aside first. If that
-  // move fails, the file is left as it is and the error returned.
+  // Puts `staged` in place of the file; a damaged file is moved aside first, to
+  // "<name>.damaged" or, when that is taken, "<name>.damaged-2" and so on. If that move
+  // fails, the file is left as it is and the error returned.
   Result<void> install(StagedFile& staged);
   // stage, install and make it durable, in one go.
   Result<void> replace(std::string_view contents);
@@ -58,6 +60,7 @@ class DataFile {
   std::optional<nlohmann::ordered_json> read_json();
 
   std::filesystem::path path_;
+  std::size_t max_bytes_;
   bool damaged_ = false;
 };
 

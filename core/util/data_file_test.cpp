@@ -1,7 +1,12 @@
 #include "core/util/data_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
 
 #include "core/util/testing/scratch_folder.h"
 #include "core/util/testing/unprivileged.h"
@@ -10,9 +15,12 @@ namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::read_file;
 using testing::ScratchFolder;
 using testing::write_file;
+
+constexpr std::size_t kMaxBytes = 1024;
 
 // A record that is a JSON object with a number "n".
 Result<int> decode_n(const nlohmann::ordered_json& json) {
@@ -31,7 +39,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 TEST(DataFileTest, MissingFileGivesNothingAndIsNotDamaged) {
   ScratchFolder folder;
-  DataFile file(folder / "nested" / "stats.json");
+  DataFile file(folder / "nested" / "stats.json", kMaxBytes);
   EXPECT_EQ(file.read(decode_n), std::nullopt);
   EXPECT_FALSE(file.damaged());
   ASSERT_TRUE(file.replace("{\"n\": 1}"));
@@ -56,7 +64,7 @@ TEST(DataFileTest, DamagedFileIsKeptAsideOnceBeforeTheFirstWrite) {
     const fs::path path = folder / "history.json";
     write_file(path, c.contents);
 
-    DataFile file(path);
+    DataFile file(path, kMaxBytes);
     EXPECT_EQ(file.read(decode_n), std::nullopt) << c.why;
     EXPECT_TRUE(file.damaged()) << c.why;
     EXPECT_EQ(read_file(path), c.contents) << "reading changes nothing: " << c.why;
@@ -74,24 +82,87 @@ TEST(DataFileTest, DamagedFileIsKeptAsideOnceBeforeTheFirstWrite) {
   }
 }
 
-TEST(DataFileTest, FolderInPlaceOfTheFileIsNeitherReadNorReplaced) {
+TEST(DataFileTest, WhatIsNoRegularFileIsUnusableAndMovedAside) {
   ScratchFolder folder;
   const fs::path path = folder / "settings.json";
   fs::create_directories(path / "inside");
-  DataFile file(path);
+  DataFile file(path, kMaxBytes);
   EXPECT_EQ(file.read(decode_n), std::nullopt);
-  EXPECT_FALSE(file.damaged()) << "a folder holds no file content to keep";
-  const auto written = file.replace("{\"n\": 1}");
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().display(), "cannot replace " + path.string() + ": Is a directory");
-  EXPECT_TRUE(fs::is_directory(path / "inside"));
-  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"settings.json"});
+  EXPECT_TRUE(file.damaged());
+  ASSERT_TRUE(file.replace("{\"n\": 1}"));
+  EXPECT_TRUE(fs::is_directory(folder / "settings.json.damaged" / "inside"));
+  EXPECT_EQ(read_file(path), "{\"n\": 1}");
+}
+
+TEST(DataFileTest, AFifoIsNotWaitedOn) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto read = std::make_shared<std::promise<std::pair<std::optional<int>, bool>>>();
+  auto outcome = read->get_future();
+  std::thread([read, path] {
+    DataFile file(path, kMaxBytes);
+    auto n = file.read(decode_n);
+    read->set_value({n, file.damaged()});
+  }).detach();
+  if (outcome.wait_for(10s) != std::future_status::ready) {
+    // A writer that comes and goes lets a blocked reader go on.
+    ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "reading waited for a writer on the FIFO";
+  }
+  EXPECT_EQ(outcome.get(), (std::pair<std::optional<int>, bool>{std::nullopt, true}));
+
+  DataFile file(path, kMaxBytes);
+  file.read(decode_n);
+  ASSERT_TRUE(file.replace("{\"n\": 1}"));
+  EXPECT_TRUE(fs::is_fifo(folder / "settings.json.damaged"));
+  EXPECT_EQ(read_file(path), "{\"n\": 1}");
+}
+
+TEST(DataFileTest, AFileBiggerThanItsKindMayBeIsNotRead) {
+  ScratchFolder folder;
+  const fs::path path = folder / "stats.json";
+  const std::string record = "{\"n\": 7}";
+  // Padded with white space after the value up to the limit, and one byte beyond it.
+  write_file(path, record + std::string(kMaxBytes - record.size(), ' '));
+  DataFile at_limit(path, kMaxBytes);
+  EXPECT_EQ(at_limit.read(decode_n), 7);
+  EXPECT_FALSE(at_limit.damaged());
+
+  write_file(path, record + std::string(kMaxBytes - record.size() + 1, ' '));
+  DataFile beyond(path, kMaxBytes);
+  EXPECT_EQ(beyond.read(decode_n), std::nullopt);
+  EXPECT_TRUE(beyond.damaged());
+
+  // Sparse, so that the test writes nothing; reading it would take all memory.
+  fs::resize_file(path, 64ull << 30);
+  DataFile huge(path, kMaxBytes);
+  EXPECT_EQ(huge.read(decode_n), std::nullopt);
+  EXPECT_TRUE(huge.damaged());
+  ASSERT_TRUE(huge.replace(record));
+  EXPECT_EQ(fs::file_size(folder / "stats.json.damaged"), 64ull << 30);
+}
+
+TEST(DataFileTest, EveryDamagedFileIsKept) {
+  ScratchFolder folder;
+  const fs::path path = folder / "history.json";
+  const std::string damaged[] = {"first", "second", "third"};
+  for (const std::string& contents : damaged) {
+    write_file(path, contents);
+    DataFile file(path, kMaxBytes);
+    EXPECT_EQ(file.read(decode_n), std::nullopt);
+    ASSERT_TRUE(file.replace("{\"n\": 1}"));
+  }
+  EXPECT_EQ(read_file(folder / "history.json.damaged"), "first");
+  EXPECT_EQ(read_file(folder / "history.json.damaged-2"), "second");
+  EXPECT_EQ(read_file(folder / "history.json.damaged-3"), "third");
+  EXPECT_EQ(read_file(path), "{\"n\": 1}");
 }
 
 TEST(DataFileTest, FolderThatCannotBeCreatedIsTheError) {
   ScratchFolder folder;
   write_file(folder / "data", "a file, not a folder");
-  DataFile file(folder / "data" / "settings.json");
+  DataFile file(folder / "data" / "settings.json", kMaxBytes);
   const auto written = file.replace("{}");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "cannot create the folder " + (folder / "data").string());
@@ -104,7 +175,7 @@ TEST(DataFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
   write_file(folder / "dotfiles" / "settings.json", "garbage");
   fs::create_symlink(folder / "dotfiles" / "settings.json", folder / "settings.json");
 
-  DataFile file(folder / "settings.json");
+  DataFile file(folder / "settings.json", kMaxBytes);
   EXPECT_EQ(file.read(decode_n), std::nullopt);
   ASSERT_TRUE(file.replace("{\"n\": 5}"));
   EXPECT_TRUE(fs::is_symlink(folder / "settings.json"));
@@ -119,7 +190,7 @@ TEST(DataFileTest, UnwritableFolderLeavesEverythingAsItWas) {
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
   const std::string outcome = testing::run_unprivileged([&]() -> std::string {
-    DataFile file(path);
+    DataFile file(path, kMaxBytes);
     if (file.read(decode_n) || !file.damaged())
       return "the file should read as damaged";
     const auto written = file.replace("{\"n\": 1}");
