@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/util/json_text.h"
+#include "core/util/json_parser.h"
 
 namespace vorla {
 

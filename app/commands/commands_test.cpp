@@ -8,7 +8,7 @@
 
 #include "app/state/status_control.h"
 #include "app/state/testing/harness.h"
-#include "core/util/json_text.h"
+#include "core/util/json_parser.h"
 
 namespace vorla {
 namespace {

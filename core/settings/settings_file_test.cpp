@@ -82,7 +82,8 @@ TEST(SettingsFileTest, AnyFaultGivesTheCompleteDefaultRecord) {
       "[\"fn\", \"en\"]",
       "null",
       "{\"onboarded\": true, \"n\": NaN}",
-      "{\"onboarded\": true, \"n\": 1e400}",
+      "{\"onboarded\": 1e400}",
+      "{\"vocabulary\": \"\\ud800\", \"onboarded\": true}",
   };
   for (auto contents : faults) {
     ScratchFolder folder;
@@ -91,6 +92,23 @@ TEST(SettingsFileTest, AnyFaultGivesTheCompleteDefaultRecord) {
   for (auto fixture : {"truncated.json", "with_byte_order_mark.json", "latin1_vocabulary.json"}) {
     ScratchFolder folder;
     EXPECT_EQ(read_text(folder, read_testdata(fixture)), Settings{}) << fixture;
+  }
+}
+
+TEST(SettingsFileTest, AnUnknownMemberIsSkippedWhateverItsValue) {
+  const std::string values[] = {
+      "1e400",
+      "\"\\ud800\"",
+      "{\"a\": 1, \"a\": 2}",
+      std::string(200, '[') + std::string(200, ']'),
+  };
+  for (const auto& value : values) {
+    ScratchFolder folder;
+    const std::string contents = "{\"n\": " + value + ", \"onboarded\": true}";
+    write_file(folder / "settings.json", contents);
+    DataFile file = settings_data_file(folder / "settings.json");
+    EXPECT_TRUE(read_settings_file(file).onboarded) << value;
+    EXPECT_FALSE(file.damaged()) << value;
   }
 }
 

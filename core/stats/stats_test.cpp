@@ -6,7 +6,7 @@
 #include <chrono>
 #include <limits>
 
-#include "core/util/json_text.h"
+#include "core/util/json_parser.h"
 
 namespace vorla {
 namespace {

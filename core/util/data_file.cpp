@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "core/util/file_descriptor.h"
-#include "core/util/json_text.h"
+#include "core/util/json_parser.h"
 #include "core/util/log.h"
 
 namespace vorla {

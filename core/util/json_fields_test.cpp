@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/util/json_text.h"
+#include "core/util/json_parser.h"
 
 namespace vorla::json_fields {
 namespace {

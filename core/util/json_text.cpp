@@ -1,53 +1,11 @@
 #include "core/util/json_text.h"
 
-#include <stdexcept>
-#include <unordered_set>
-#include <vector>
-
 #include "core/util/json_number.h"
 
 namespace vorla {
 namespace {
 
 using nlohmann::ordered_json;
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Thrown from the parser callback to stop at the first structural fault the parser itself
-// lets through.
-class Refused : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Watches the parse: keys seen in each open object, and the nesting depth.
-class StrictnessCheck {
- public:
-  bool operator()(int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
-    switch (event) {
-      case ordered_json::parse_event_t::object_start:
-      case ordered_json::parse_event_t::array_start:
-        if (depth >= kMaxJsonDepth)
-          throw Refused("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        if (event == ordered_json::parse_event_t::object_start)
-          open_objects_.emplace_back();
-        break;
-      case ordered_json::parse_event_t::key:
-        if (!open_objects_.back().insert(parsed.get_ref<const std::string&>()).second)
-          throw Refused("duplicate key \"" + parsed.get_ref<const std::string&>() + "\"");
-        break;
-      case ordered_json::parse_event_t::object_end:
-        open_objects_.pop_back();
-        break;
-      default:
-        break;
-    }
-    return true;
-  }
-
- private:
-  std::vector<std::unordered_set<std::string>> open_objects_;
-};
 
 // Writes the pretty or the compact layout into one string. Strings, keys and integers go
 // through the JSON library's own serializer, which escapes them straight into the output.
@@ -113,22 +71,6 @@ class JsonWriter {
 };
 
 }  // namespace
-
-Result<ordered_json> parse_json_strictly(std::string_view text) {
-  // The JSON library would skip a byte order mark silently; it is not JSON white space.
-  if (text.starts_with(kByteOrderMark))
-    return fail("not JSON", Error("starts with a byte order mark"));
-  // The JSON library would also take a NUL byte for the end of the text.
-  if (text.find('\0') != std::string_view::npos)
-    return fail("not JSON", Error("holds a NUL byte"));
-  try {
-    return ordered_json::parse(text, StrictnessCheck());
-  } catch (const Refused& refused) {
-    return fail("not JSON", Error(refused.what()));
-  } catch (const ordered_json::exception& error) {
-    return fail("not JSON", Error(error.what()));
-  }
-}
 
 std::string to_pretty_json(const ordered_json& value) {
   std::string out;

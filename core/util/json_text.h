@@ -8,13 +8,6 @@
 
 namespace vorla {
 
-// Deeper nesting than this is refused when reading.
-inline constexpr int kMaxJsonDepth = 128;
-
-// Reads one JSON value, strictly: only JSON white space around it (no byte order mark),
-// UTF-8 text, no key twice in one object, finite numbers, at most kMaxJsonDepth levels.
-Result<nlohmann::ordered_json> parse_json_strictly(std::string_view text);
-
 // The layout of the program's data files: two spaces per level, one member or element per
 // line, "key": value, `[]` and `{}` when empty, no newline at the end. Text outside ASCII
 // is written as it is (ill-formed UTF-8 becomes U+FFFD); floating-point numbers as
