@@ -90,7 +90,8 @@ void BM_DownloadFile(benchmark::State& state) {
     reset_peak_rss();
     const long baseline = status_kib("VmRSS");
     const auto start = std::chrono::steady_clock::now();
-    const auto result = download_file(shared.url(), shared.destination(), FILE_SIZE, "big.bin", {});
+    const auto result =
+        download_file(shared.url(), shared.destination(), FILE_SIZE, "", "big.bin", {});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (!result) {
       state.SkipWithError(result.error().display().c_str());

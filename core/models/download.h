@@ -23,15 +23,17 @@ struct DownloadSettings {
 // Told how many bytes of the current file are written so far.
 using ProgressReporter = std::function<void(std::uint64_t bytes_written)>;
 
-// Fetches `url` (following redirects) into `destination`, which must end up exactly
-// `expected_size` bytes long. The body streams into the part file beside the destination
+// Fetches `url` (following up to 10 redirects) into `destination`, which must end up exactly
+// `expected_size` bytes long and start with the bytes `starts_with` (any start when
+// empty). Only https addresses are fetched, and plain http ones on this machine itself;
+// that holds for every redirect too. The body streams into the part file beside the destination
 // in 1 MiB blocks; `report` hears the count at most once per 4 MiB and once more, with
 // `expected_size`, after the part file has become the destination. Nothing but a
 // complete file ever gets the destination's name, and no part file is left behind on
 // failure. `file_name` names the file in error texts. Blocks the calling thread.
 DownloadResult<void> download_file(const std::string& url, const std::filesystem::path& destination,
-                                   std::uint64_t expected_size, std::string_view file_name,
-                                   const ProgressReporter& report,
+                                   std::uint64_t expected_size, std::string_view starts_with,
+                                   std::string_view file_name, const ProgressReporter& report,
                                    const DownloadSettings& settings = {});
 
 }  // namespace vorla

@@ -21,6 +21,13 @@ struct DisplayText {
   std::string operator()(const DownloadError::Unverified& error) const {
     return "Kunne ikke verifisere " + error.file_name + ": " + error.reason;
   }
+  std::string operator()(const DownloadError::InsecureUrl& error) const {
+    return "Laster ikke ned over «" + error.scheme + "»: bare https er trygt nok";
+  }
+  std::string operator()(const DownloadError::WrongContent& error) const {
+    return "Serveren sendte noe annet enn " + error.file_name +
+           " (kanskje en nettside); filen er ikke tatt vare på";
+  }
 };
 
 }  // namespace

@@ -40,7 +40,21 @@ struct DownloadError {
     bool operator==(const Unverified&) const = default;
   };
 
-  using Reason = std::variant<Network, BadStatus, Incomplete, Write, Unverified>;
+  // The address, or one a redirect led to, is not one files may come from: plain http
+  // across the network, or another scheme altogether.
+  struct InsecureUrl {
+    std::string scheme;
+    bool operator==(const InsecureUrl&) const = default;
+  };
+  // The body does not start the way a file of its format does: a web page (a network's
+  // login page, an error page) of the expected size, say.
+  struct WrongContent {
+    std::string file_name;
+    bool operator==(const WrongContent&) const = default;
+  };
+
+  using Reason =
+      std::variant<Network, BadStatus, Incomplete, Write, Unverified, InsecureUrl, WrongContent>;
 
   // Any one reason is a DownloadError.
   template <typename R>

@@ -35,7 +35,7 @@ class DownloadTest : public ::testing::Test {
   DownloadResult<void> fetch(const std::string& path, std::uint64_t expected_size,
                              const DownloadSettings& settings = {}) {
     return download_file(
-        server_->url() + path, destination_, expected_size, "model.bin",
+        server_->url() + path, destination_, expected_size, "", "model.bin",
         [&](std::uint64_t bytes) { reports_.push_back(bytes); }, settings);
   }
 
@@ -87,6 +87,71 @@ TEST_F(DownloadTest, OnlyACompleteBodyOfTheExactSizeReplacesTheDestination) {
   }
 }
 
+TEST_F(DownloadTest, FetchesOnlyOverHttpsOrFromThisMachine) {
+  const std::string body = test::pattern_bytes(1000);
+  test::write_file(served_ / "m/model.bin", body);
+  serve();
+  const std::string port = server_->url().substr(server_->url().rfind(':') + 1);
+  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+
+  struct Case {
+    std::string path;
+    std::optional<DownloadError> error;  // none: success
+  };
+  const Case cases[] = {
+      {"/location/http://localhost:" + port + "/m/model.bin", std::nullopt},
+      {"/location/http://example.invalid/m/model.bin", DownloadError::InsecureUrl{"http"}},
+      {"/location/ftp://127.0.0.1:" + port + "/m/model.bin", DownloadError::InsecureUrl{"ftp"}},
+      {"/location/file:///etc/passwd", DownloadError::InsecureUrl{"file"}},
+      {"/location/", DownloadError::BadStatus{302, "model.bin"}},
+      {"/location/%20%20", DownloadError::BadStatus{302, "model.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::remove(destination_);
+    const auto result = fetch(c.path, body.size());
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *c.error) << result.error().display();
+      EXPECT_FALSE(std::filesystem::exists(destination_));
+    } else {
+      ASSERT_TRUE(result) << result.error().display();
+      EXPECT_EQ(test::read_file(destination_), body);
+    }
+    EXPECT_FALSE(std::filesystem::exists(part_));
+  }
+
+  // Refused before anything is sent.
+  const auto plain =
+      download_file("http://example.invalid/model.bin", destination_, 10, "", "model.bin", {});
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error(), DownloadError(DownloadError::InsecureUrl{"http"}));
+}
+
+TEST_F(DownloadTest, AFileThatDoesNotStartLikeItsFormatIsRefused) {
+  const std::string model = "lmgg" + test::pattern_bytes(2 * MiB);
+  std::string page = "<!DOCTYPE html><html><body>Logg inn for å bruke nettet</body></html>";
+  page.resize(model.size(), ' ');
+  test::write_file(served_ / "model.bin", model);
+  test::write_file(served_ / "page.bin", page);
+  serve();
+
+  for (const std::string path : {"/page.bin", "/chunked/page.bin"}) {
+    test::write_file(destination_, "the old file");
+    const auto refused =
+        download_file(server_->url() + path, destination_, page.size(), "lmgg", "model.bin", {});
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error(), DownloadError(DownloadError::WrongContent{"model.bin"})) << path;
+    EXPECT_EQ(test::read_file(destination_), "the old file") << path;
+    EXPECT_FALSE(std::filesystem::exists(part_)) << path;
+  }
+
+  const auto fetched = download_file(server_->url() + "/model.bin", destination_, model.size(),
+                                     "lmgg", "model.bin", {});
+  ASSERT_TRUE(fetched) << fetched.error().display();
+  EXPECT_EQ(test::read_file(destination_), model);
+}
+
 TEST(DownloadErrorTest, TextsNameTheFile) {
   EXPECT_EQ(
       DownloadError(DownloadError::BadStatus{404, "ggml-nb-whisper-small-q5_0.bin"}).display(),
@@ -96,6 +161,11 @@ TEST(DownloadErrorTest, TextsNameTheFile) {
   EXPECT_EQ(DownloadError(DownloadError::Network{"Timeout"}).display(), "Nettverksfeil: Timeout");
   EXPECT_EQ(DownloadError(DownloadError::Write{"Disk full"}).display(),
             "Kunne ikke skrive modellfilen: Disk full");
+  EXPECT_EQ(DownloadError(DownloadError::InsecureUrl{"http"}).display(),
+            "Laster ikke ned over «http»: bare https er trygt nok");
+  EXPECT_EQ(
+      DownloadError(DownloadError::WrongContent{"a.bin"}).display(),
+      "Serveren sendte noe annet enn a.bin (kanskje en nettside); filen er ikke tatt vare på");
 }
 
 TEST_F(DownloadTest, ReportsAtMostOncePer4MiBAndOnceAtTheEnd) {
@@ -157,8 +227,8 @@ TEST_F(DownloadTest, DiskErrorsAreWriteErrorsWithTheSystemsText) {
     std::filesystem::remove_all(part_);
     c.prepare();
 
-    const auto result =
-        download_file(server_->url() + "/model.bin", c.destination, 2 * MiB + 3, "model.bin", {});
+    const auto result = download_file(server_->url() + "/model.bin", c.destination, 2 * MiB + 3, "",
+                                      "model.bin", {});
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), DownloadError(DownloadError::Write{c.description}));
@@ -172,7 +242,7 @@ TEST_F(DownloadTest, DiskErrorsAreWriteErrorsWithTheSystemsText) {
 TEST_F(DownloadTest, AnUnreachableServerIsANetworkError) {
   // Nothing listens on port 1 of the loopback address.
   const auto result =
-      download_file("http://127.0.0.1:1/model.bin", destination_, 10, "model.bin", {});
+      download_file("http://127.0.0.1:1/model.bin", destination_, 10, "", "model.bin", {});
 
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().is<DownloadError::Network>());
@@ -224,7 +294,7 @@ TEST_F(DownloadTest, GivesUpWhenTheBodyStallsForTheStepTimeout) {
   const DownloadSettings settings{.step_timeout = std::chrono::seconds(5), .clock = &clock};
 
   const auto result = download_file(
-      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "model.bin",
+      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "", "model.bin",
       [&](std::uint64_t) { clock.advance(std::chrono::seconds(5)); }, settings);
 
   ASSERT_FALSE(result);

@@ -34,7 +34,7 @@ DownloadResult<void> download_missing(const std::filesystem::path& folder,
       }
     };
     auto downloaded = download_file(host + std::string(entry.url_path), folder / entry.file_name,
-                                    entry.size, entry.file_name, report, settings);
+                                    entry.size, entry.magic, entry.file_name, report, settings);
     if (!downloaded)
       return downloaded;
     done += entry.size;

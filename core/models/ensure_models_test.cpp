@@ -35,8 +35,11 @@ class EnsureModelsTest : public ::testing::Test {
     ::setenv("VORLA_MODEL_HOST", (server_->url() + "/").c_str(), 1);
   }
 
+  // The file's format starts it; zeros fill the rest.
   void put_on_server(const ModelFile& entry, std::uintmax_t size) {
-    test::write_sparse_file(served_.path() / entry.url_path.substr(1), size);
+    const std::filesystem::path path = served_.path() / entry.url_path.substr(1);
+    test::write_file(path, entry.magic);
+    std::filesystem::resize_file(path, size);
   }
   void put_in_models(const ModelFile& entry, std::uintmax_t size) {
     test::write_sparse_file(models_ / entry.file_name, size);

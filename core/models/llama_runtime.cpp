@@ -102,7 +102,7 @@ DownloadResult<std::filesystem::path> ensure_llama_runtime_from(
   };
   if (auto downloaded =
           download_file(release_host() + std::string(archive.url_path), layout.archive,
-                        archive.size, archive.file_name, report, settings);
+                        archive.size, "", archive.file_name, report, settings);
       !downloaded) {
     return std::unexpected(std::move(downloaded.error()));
   }

@@ -6,6 +6,7 @@ rest of the path is answered:
 
   /redirect/<path>      302 to /<path>
   /loop/<path>          302 to itself, for ever
+  /location/<text>      302 with <text>, percent-decoded, as its Location (may be blank)
   /status/<code>/<path> that status with a small HTML page
   /truncate/<path>      announces the whole file, sends half of it and closes
   /chunked/<path>       the file in chunked encoding, without a length
@@ -25,6 +26,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 STALL_BODY_BYTES = 4 << 20
 STALL_LIMIT_SECONDS = 30
@@ -57,6 +59,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.redirect("/" + rest)
         elif route == "loop":
             self.redirect(self.path)
+        elif route == "location":
+            self.redirect(urllib.parse.unquote(rest))
         elif route == "status":
             code, _, _ = rest.partition("/")
             self.send_page(int(code))
