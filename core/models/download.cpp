@@ -45,12 +45,13 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// What one download expects of the file it fetches.
+// What one download expects of the file it fetches, and who hears of its pieces.
 struct ExpectedFile {
   std::filesystem::path part_path;
-  std::uint64_t size;
+  std::optional<std::uint64_t> size;  // none: whatever size the body has
   std::string_view starts_with;
   std::string_view name;
+  const ChunkObserver* on_chunk = nullptr;
 };
 
 // One GET exchange, redirects not followed: checks the response's status before any of its
@@ -94,7 +95,10 @@ class Transfer {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (failure_)
       return std::unexpected(std::move(*failure_));
-    // A body cut short by the server is judged by its size like any other: Incomplete.
+    // A body cut short by the server is Incomplete: of a file of known size, by its size
+    // like any other.
+    if (code == CURLE_PARTIAL_FILE && !expected_.size)
+      return std::unexpected(DownloadError::Incomplete{std::string(expected_.name)});
     if (code != CURLE_OK && code != CURLE_PARTIAL_FILE)
       return std::unexpected(DownloadError::Network{description});
     if (redirect_) {
@@ -157,6 +161,9 @@ class Transfer {
       return false;
     }
     created_part_file_ = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    announced_size_ = length > 0 ? static_cast<std::uint64_t>(length) : 0;
     return true;
   }
 
@@ -169,7 +176,7 @@ class Transfer {
       return 0;
     }
     received_ += bytes.size();
-    if (received_ > expected_.size) {
+    if (expected_.size && received_ > *expected_.size) {
       // Longer than the file can be: no need to fill the disk to know that.
       failure_ = DownloadError::Incomplete{std::string(expected_.name)};
       return 0;
@@ -178,6 +185,8 @@ class Transfer {
       failure_ = write_error(errno);
       return 0;
     }
+    if (expected_.on_chunk)
+      (*expected_.on_chunk)(received_, announced_size_);
     return bytes.size();
   }
 
@@ -222,6 +231,7 @@ class Transfer {
   BlockWriter writer_;
   Clock::Instant last_activity_{};
   std::uint64_t received_ = 0;
+  std::uint64_t announced_size_ = 0;
   bool response_has_location_ = false;
   bool redirect_ = false;
   std::string redirect_target_;
@@ -255,39 +265,58 @@ DownloadResult<std::uint64_t> fetch_following_redirects(CURL* handle, std::strin
   }
 }
 
+// Fetches `url` into `destination` by way of its part file, as `expected` says.
+DownloadResult<std::uint64_t> download(const std::string& url,
+                                       const std::filesystem::path& destination,
+                                       const ExpectedFile& expected, const ProgressReporter& report,
+                                       const DownloadSettings& settings) {
+  auto handle = make_curl_easy();
+  if (!handle)
+    return std::unexpected(DownloadError::Network{handle.error().display()});
+
+  log().info("downloading {} to {}", url, destination.string());
+  bool created_part_file = false;
+  auto written =
+      fetch_following_redirects(handle->get(), url, expected, report, settings, created_part_file);
+  if (written && expected.size && *written != *expected.size) {
+    log().warn("{} ended after {} bytes instead of {}", url, *written, *expected.size);
+    written = std::unexpected(DownloadError::Incomplete{std::string(expected.name)});
+  }
+  if (written && std::rename(expected.part_path.c_str(), destination.c_str()) != 0)
+    written = std::unexpected(DownloadError::Write{os_error(errno).message()});
+  if (!written) {
+    log().warn("download of {} failed: {}", url, written.error().display());
+    if (created_part_file) {
+      std::error_code ignored;
+      std::filesystem::remove(expected.part_path, ignored);
+    }
+    return written;
+  }
+  log().info("downloaded {} ({} bytes)", destination.string(), *written);
+  return written;
+}
+
 }  // namespace
 
 DownloadResult<void> download_file(const std::string& url, const std::filesystem::path& destination,
                                    std::uint64_t expected_size, std::string_view starts_with,
                                    std::string_view file_name, const ProgressReporter& report,
                                    const DownloadSettings& settings) {
-  auto handle = make_curl_easy();
-  if (!handle)
-    return std::unexpected(DownloadError::Network{handle.error().display()});
-
-  log().info("downloading {} to {}", url, destination.string());
-  const std::filesystem::path part_path = part_file_path(destination);
-  const ExpectedFile expected{part_path, expected_size, starts_with, file_name};
-  bool created_part_file = false;
-  auto written =
-      fetch_following_redirects(handle->get(), url, expected, report, settings, created_part_file);
-  if (written && *written != expected_size) {
-    log().warn("{} ended after {} bytes instead of {}", url, *written, expected_size);
-    written = std::unexpected(DownloadError::Incomplete{std::string(file_name)});
-  }
-  if (written && std::rename(part_path.c_str(), destination.c_str()) != 0)
-    written = std::unexpected(DownloadError::Write{os_error(errno).message()});
-  if (!written) {
-    log().warn("download of {} failed: {}", url, written.error().display());
-    if (created_part_file) {
-      std::error_code ignored;
-      std::filesystem::remove(part_path, ignored);
-    }
+  const ExpectedFile expected{part_file_path(destination), expected_size, starts_with, file_name};
+  if (auto written = download(url, destination, expected, report, settings); !written)
     return std::unexpected(std::move(written.error()));
-  }
-  log().info("downloaded {} ({} bytes)", destination.string(), expected_size);
   if (report)
     report(expected_size);
+  return {};
+}
+
+DownloadResult<void> download_package(const std::string& url,
+                                      const std::filesystem::path& destination,
+                                      std::string_view file_name, const ChunkObserver& on_chunk,
+                                      const DownloadSettings& settings) {
+  const ExpectedFile expected{part_file_path(destination), std::nullopt, {}, file_name, &on_chunk};
+  if (auto written = download(url, destination, expected, {}, settings); !written)
+    return std::unexpected(std::move(written.error()));
   return {};
 }
 

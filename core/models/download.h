@@ -36,4 +36,15 @@ DownloadResult<void> download_file(const std::string& url, const std::filesystem
                                    std::string_view file_name, const ProgressReporter& report,
                                    const DownloadSettings& settings = {});
 
+// Told of each piece of a body as it is written: the bytes received so far, and the whole
+// size when the server announced it (0 when it did not).
+using ChunkObserver = std::function<void(std::uint64_t received, std::uint64_t total)>;
+
+// Fetches `url` into `destination` as download_file does, for a file whose size is not
+// known beforehand: any body that arrives whole is taken. `on_chunk` hears of every piece.
+DownloadResult<void> download_package(const std::string& url,
+                                      const std::filesystem::path& destination,
+                                      std::string_view file_name, const ChunkObserver& on_chunk,
+                                      const DownloadSettings& settings = {});
+
 }  // namespace vorla

@@ -152,6 +152,50 @@ TEST_F(DownloadTest, AFileThatDoesNotStartLikeItsFormatIsRefused) {
   EXPECT_EQ(test::read_file(destination_), model);
 }
 
+TEST_F(DownloadTest, APackageOfUnknownSizeIsTakenWhenItArrivesWhole) {
+  const std::string body = test::pattern_bytes(3 * MiB + 5);
+  test::write_file(served_ / "vorla.tar.gz", body);
+  serve();
+
+  struct Case {
+    std::string path;
+    std::uint64_t announced;  // the total the observer hears; 0 when none was announced
+    std::optional<DownloadError> error;
+  };
+  const Case cases[] = {
+      {"/vorla.tar.gz", body.size(), std::nullopt},
+      {"/redirect/vorla.tar.gz", body.size(), std::nullopt},
+      {"/chunked/vorla.tar.gz", 0, std::nullopt},
+      {"/truncate/vorla.tar.gz", body.size(), DownloadError::Incomplete{"vorla.tar.gz"}},
+      {"/missing.tar.gz", 0, DownloadError::BadStatus{404, "vorla.tar.gz"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::remove(destination_);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> chunks;
+    const auto result = download_package(
+        server_->url() + c.path, destination_, "vorla.tar.gz",
+        [&](std::uint64_t received, std::uint64_t total) { chunks.emplace_back(received, total); });
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *c.error) << result.error().display();
+      EXPECT_FALSE(std::filesystem::exists(destination_));
+    } else {
+      ASSERT_TRUE(result) << result.error().display();
+      EXPECT_EQ(test::read_file(destination_), body);
+      ASSERT_FALSE(chunks.empty());
+      EXPECT_EQ(chunks.back().first, body.size());
+    }
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      EXPECT_EQ(chunks[i].second, c.announced) << i;
+      if (i > 0) {
+        EXPECT_GT(chunks[i].first, chunks[i - 1].first) << i;
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(part_));
+  }
+}
+
 TEST(DownloadErrorTest, TextsNameTheFile) {
   EXPECT_EQ(
       DownloadError(DownloadError::BadStatus{404, "ggml-nb-whisper-small-q5_0.bin"}).display(),
