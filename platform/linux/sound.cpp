@@ -1,12 +1,26 @@
 #include "platform/sound.h"
 
 #include "core/util/log.h"
+#include "core/util/program_folder.h"
 #include "platform/detached_process.h"
 
 namespace vorla {
 
+namespace {
+
+// An installed program's own share/vorla/sounds; the build's folder for one run from the
+// build tree.
+std::filesystem::path sound_folder() {
+  if (auto installed = installed_program_folder(running_executable()))
+    return *installed / "share" / "vorla" / "sounds";
+  return VORLA_SOUND_DIR;
+}
+
+}  // namespace
+
 std::filesystem::path cue_file(Cue cue) {
-  return std::filesystem::path(VORLA_SOUND_DIR) / (cue == Cue::Start ? "start.wav" : "stop.wav");
+  static const std::filesystem::path folder = sound_folder();
+  return folder / (cue == Cue::Start ? "start.wav" : "stop.wav");
 }
 
 void play_cue(Cue cue) {
