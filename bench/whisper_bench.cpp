@@ -1,18 +1,19 @@
 // The speech engine against a bare whisper_full_with_state call on the same crafted model,
 // the same parameters and the same three seconds of audio: the time our wrapper adds (prompt,
 // copy and padding, lock, segment text, joining and filtering) and the peak memory of loading
-// and transcribing, each side measured in a child process of its own.
-//
-// Run with OMP_WAIT_POLICY=passive (the bench target does), or ggml's spinning OpenMP
-// workers make the figures depend on whatever else the machine is doing.
+// and transcribing, each side measured in a child process of its own; and the processor time
+// the program burns while it waits after a transcription, which worker threads that spin
+// instead of sleeping would drive up.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <whisper.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/whisper/whisper_engine.h"
@@ -94,7 +95,6 @@ void BM_PeakMemoryEngine(benchmark::State& state) {
     return engine && (*engine)->transcribe(kAudio, Language::No, {}).has_value();
   });
 }
-// First, before the parent has started ggml's OpenMP workers, which do not survive a fork.
 BENCHMARK(BM_PeakMemoryBare)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryEngine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -125,5 +125,44 @@ void BM_WhisperEngineTranscribe(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WhisperEngineTranscribe)->Unit(benchmark::kMillisecond)->MinTime(10.0);
+
+// User and system time of the whole process, every thread counted.
+std::chrono::microseconds process_cpu_time() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto to_us = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return to_us(usage.ru_utime) + to_us(usage.ru_stime);
+}
+
+// One transcription, then two seconds of waiting: `transcribe_ms` is the transcription's
+// time, `idle_cpu_ms` the processor time all threads used while the program only waited.
+void BM_CpuAfterTranscription(benchmark::State& state) {
+  auto engine = load_speech_engine(kModel, std::nullopt, false);
+  if (!engine) {
+    state.SkipWithError(engine.error().display().c_str());
+    return;
+  }
+  quiet_logs();
+  double transcribe_ms = 0;
+  double idle_cpu_ms = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    auto transcript = (*engine)->transcribe(kAudio, Language::No, {});
+    if (!transcript)
+      state.SkipWithError(transcript.error().display().c_str());
+    const auto transcribed = std::chrono::steady_clock::now();
+    const auto cpu_before_wait = process_cpu_time();
+    std::this_thread::sleep_until(transcribed + std::chrono::seconds(2));
+    const auto idle_cpu = process_cpu_time() - cpu_before_wait;
+    transcribe_ms += std::chrono::duration<double, std::milli>(transcribed - started).count();
+    idle_cpu_ms += std::chrono::duration<double, std::milli>(idle_cpu).count();
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["transcribe_ms"] = transcribe_ms / runs;
+  state.counters["idle_cpu_ms"] = idle_cpu_ms / runs;
+}
+BENCHMARK(BM_CpuAfterTranscription)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
