@@ -45,19 +45,19 @@ std::optional<int> run_command_line(std::span<const std::string_view> args, std:
   const std::string_view first = args.front();
   if (first == "transcribe")
     return run_transcribe(args.subspan(1), out, err, env);
-  if (args.size() == 1 && is_help(first)) {
-    out << kSynopsis << kHelp;
-    return kExitSuccess;
-  }
-  if (args.size() == 1 && first == "--version") {
-    out << kProductName << " " << kVersion << " (" << whisper_library_version() << ")\n";
-    return kExitSuccess;
-  }
-  if (is_help(first) || first == "--version")
-    err << "vorla: uventet argument «" << args[1] << "»\n" << kSynopsis;
-  else
+  if (!is_help(first) && first != "--version") {
     err << "vorla: ukjent argument «" << first << "»\n" << kSynopsis;
-  return kExitUsage;
+    return kExitUsage;
+  }
+  if (args.size() > 1) {
+    err << "vorla: uventet argument «" << args[1] << "»\n" << kSynopsis;
+    return kExitUsage;
+  }
+  if (is_help(first))
+    out << kSynopsis << kHelp;
+  else
+    out << kProductName << " " << kVersion << " (" << whisper_library_version() << ")\n";
+  return kExitSuccess;
 }
 
 }  // namespace vorla

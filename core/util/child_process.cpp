@@ -27,17 +27,19 @@ ExitStatus exit_status_from(int wait_status) {
   return {ExitStatus::Kind::Exited, WEXITSTATUS(wait_status)};
 }
 
+// In the child: hands errno to the parent through `report_fd` and ends.
+[[noreturn]] void report_errno_and_exit(int report_fd) {
+  const int error = errno;
+  [[maybe_unused]] auto written = write(report_fd, &error, sizeof error);
+  _exit(127);
+}
+
 // Only async-signal-safe calls from here on: the parent has other threads. The child ends
 // with its parent: SIGKILL when the thread that forked it ends, which is the forking thread
 // below and so the process; and at once if the parent has already gone.
 [[noreturn]] void exec_in_child(pid_t parent, const char* path, char* const* argv, int report_fd) {
-  const auto report_and_exit = [report_fd] {
-    const int error = errno;
-    [[maybe_unused]] auto written = write(report_fd, &error, sizeof error);
-    _exit(127);
-  };
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-    report_and_exit();
+    report_errno_and_exit(report_fd);
   if (getppid() != parent)
     _exit(127);
   // Signals as a freshly started program expects them: our handlers gone (they would run
@@ -56,7 +58,7 @@ ExitStatus exit_status_from(int wait_status) {
   const int null_out = open("/dev/null", O_WRONLY);
   if (null_in < 0 || null_out < 0 || dup2(null_in, STDIN_FILENO) < 0 ||
       dup2(null_out, STDOUT_FILENO) < 0 || dup2(null_out, STDERR_FILENO) < 0) {
-    report_and_exit();
+    report_errno_and_exit(report_fd);
   }
   for (const int opened : {null_in, null_out}) {
     if (opened > STDERR_FILENO)
@@ -66,7 +68,7 @@ ExitStatus exit_status_from(int wait_status) {
   sigemptyset(&no_signals);
   sigprocmask(SIG_SETMASK, &no_signals, nullptr);
   execve(path, argv, environ);
-  report_and_exit();
+  report_errno_and_exit(report_fd);
 }
 
 // Forks `argv` as a child of the forking thread. Fails with the system's reason when the
