@@ -1,21 +1,25 @@
 // The speech engine against a bare whisper_full_with_state call on the same crafted model,
 // the same parameters and the same three seconds of audio: the time our wrapper adds (prompt,
 // copy and padding, lock, segment text, joining and filtering) and the peak memory of loading
-// and transcribing, each side measured in a child process of its own; and the processor time
-// the program burns while it waits after a transcription, which worker threads that spin
-// instead of sleeping would drive up.
+// and transcribing, each side measured in a child process of its own; and, on real speech,
+// the time of a transcription and the processor time the program burns while it waits
+// after one, which worker threads that spin instead of sleeping would drive up.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <whisper.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/audio/audio_file.h"
+#include "core/audio/to_mono_16k.h"
 #include "engine/whisper/whisper_engine.h"
 #include "engine/whisper/whisper_language.h"
 #include "engine/whisper/whisper_params.h"
@@ -136,20 +140,31 @@ std::chrono::microseconds process_cpu_time() {
   return to_us(usage.ru_utime) + to_us(usage.ru_stime);
 }
 
-// One transcription, then two seconds of waiting: `transcribe_ms` is the transcription's
-// time, `idle_cpu_ms` the processor time all threads used while the program only waited.
+// Four seconds of real speech, and the real voice-activity model, as a dictation has them.
+const std::string kSpeech = std::string(VORLA_SHARED_DIR) + "/fixtures/speech-en-16k.wav";
+const std::string kVoiceActivityModel =
+    std::string(VORLA_SHARED_DIR) + "/fixtures/silero-vad-v6.2.0.bin";
+
+// One transcription of the speech, then two seconds of waiting: `transcribe_ms` is the
+// transcription's time, `idle_cpu_ms` the processor time all threads used while the program
+// only waited. With the argument 1 the voice-activity model runs first, as in a dictation.
 void BM_CpuAfterTranscription(benchmark::State& state) {
-  auto engine = load_speech_engine(kModel, std::nullopt, false);
-  if (!engine) {
-    state.SkipWithError(engine.error().display().c_str());
+  const bool voice_activity = state.range(0) == 1;
+  auto engine = load_speech_engine(
+      kModel, voice_activity ? std::optional(kVoiceActivityModel) : std::nullopt, false);
+  auto audio = read_audio_file(kSpeech);
+  if (!engine || !audio) {
+    state.SkipWithError("cannot load the model or the speech");
     return;
   }
+  std::vector<float> speech = to_mono_16k(std::move(*audio));
+  speech.resize(std::min<std::size_t>(speech.size(), 4 * 16000));
   quiet_logs();
   double transcribe_ms = 0;
   double idle_cpu_ms = 0;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
-    auto transcript = (*engine)->transcribe(kAudio, Language::No, {});
+    auto transcript = (*engine)->transcribe(speech, Language::No, {});
     if (!transcript)
       state.SkipWithError(transcript.error().display().c_str());
     const auto transcribed = std::chrono::steady_clock::now();
@@ -163,6 +178,6 @@ void BM_CpuAfterTranscription(benchmark::State& state) {
   state.counters["transcribe_ms"] = transcribe_ms / runs;
   state.counters["idle_cpu_ms"] = idle_cpu_ms / runs;
 }
-BENCHMARK(BM_CpuAfterTranscription)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuAfterTranscription)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
