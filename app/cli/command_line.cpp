@@ -21,8 +21,7 @@ constexpr std::string_view kHelp =
     "  --help       vis denne hjelpen\n"
     "  --version    vis versjonen\n"
     "  transcribe   transkriber en lydfil (se vorla transcribe --help)\n"
-    "\n"
-    "Avslutningskode: 0 når alt gikk bra, 1 ved feil, 2 ved feil bruk.\n";
+    "\n";
 
 bool is_help(std::string_view arg) {
   return arg == "--help" || arg == "-h";
@@ -54,7 +53,7 @@ std::optional<int> run_command_line(std::span<const std::string_view> args, std:
     return kExitUsage;
   }
   if (is_help(first))
-    out << kSynopsis << kHelp;
+    out << kSynopsis << kHelp << kExitCodesHelp;
   else
     out << kProductName << " " << kVersion << " (" << whisper_library_version() << ")\n";
   return kExitSuccess;

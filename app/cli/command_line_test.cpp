@@ -20,6 +20,12 @@ struct CommandLineRun {
   std::string err;
 };
 
+// A command line and the first line it answers with.
+struct Case {
+  std::vector<std::string_view> args;
+  std::string first_line;
+};
+
 CommandLineRun run(std::vector<std::string_view> args) {
   std::ostringstream out;
   std::ostringstream err;
@@ -35,10 +41,6 @@ TEST(CommandLineTest, NoArgumentsStartTheDesktopProgram) {
 }
 
 TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutputWithCodeZero) {
-  struct Case {
-    std::vector<std::string_view> args;
-    std::string first_line;
-  };
   const Case cases[] = {
       {{"--help"}, "bruk: vorla [--help | --version]"},
       {{"-h"}, "bruk: vorla [--help | --version]"},
@@ -65,10 +67,6 @@ TEST(CommandLineTest, BothUsageTextsAreNorwegianAndNameTheExitCodes) {
 }
 
 TEST(CommandLineTest, UsageMistakesEndWithCodeTwoAndTheShortUsage) {
-  struct Case {
-    std::vector<std::string_view> args;
-    std::string first_line;
-  };
   const Case cases[] = {
       {{"--helpme"}, "vorla: ukjent argument «--helpme»"},
       {{"transkriber"}, "vorla: ukjent argument «transkriber»"},

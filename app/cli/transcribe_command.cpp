@@ -28,8 +28,7 @@ constexpr std::string_view kHelp =
     "  --vad STI             modellen for stemmeaktivitet (standard: den ved talemodellen)\n"
     "  --vocabulary \"a, b\"   ord som skal skrives slik\n"
     "  --help                vis denne hjelpen\n"
-    "\n"
-    "Avslutningskode: 0 når alt gikk bra, 1 ved feil, 2 ved feil bruk.\n";
+    "\n";
 
 Result<std::vector<float>> read_speech(const std::filesystem::path& file) {
   auto audio = read_audio_file(file);
@@ -124,7 +123,7 @@ int run_transcribe_command(std::span<const std::string_view> args, std::ostream&
     return kExitUsage;
   }
   if (options->help) {
-    out << kSynopsis << kHelp;
+    out << kSynopsis << kHelp << kExitCodesHelp;
     return kExitSuccess;
   }
   auto complete = with_installed_models(std::move(*options), env);

@@ -21,8 +21,9 @@ void on_quit_signal(int signal) {
   const int saved_errno = errno;
   const int pipe_end = signal_pipe.load();
   const auto number = static_cast<unsigned char>(signal);
-  if (pipe_end >= 0) [[maybe_unused]]
-    auto written = write(pipe_end, &number, 1);
+  if (pipe_end >= 0) {
+    [[maybe_unused]] const auto written = write(pipe_end, &number, 1);
+  }
   errno = saved_errno;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -136,11 +137,16 @@ class ForkingThread {
     sigfillset(&all);
     sigset_t caller;
     pthread_sigmask(SIG_SETMASK, &all, &caller);  // the new thread inherits the mask
-    thread_ = std::thread([queue = std::move(queue)]() mutable {
-      set_current_thread_name("vorla-children");
-      while (auto job = queue.recv())
-        std::move(job->reply).send(fork_child(job->path, job->argv));
-    });
+    try {
+      thread_ = std::thread([queue = std::move(queue)]() mutable {
+        set_current_thread_name("vorla-children");
+        while (auto job = queue.recv())
+          std::move(job->reply).send(fork_child(job->path, job->argv));
+      });
+    } catch (const std::system_error&) {
+      pthread_sigmask(SIG_SETMASK, &caller, nullptr);
+      throw;
+    }
     pthread_sigmask(SIG_SETMASK, &caller, nullptr);
   }
 
@@ -164,7 +170,13 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  auto pid = ForkingThread::instance().start(program.c_str(), argv.data());
+  ForkingThread* forking = nullptr;
+  try {
+    forking = &ForkingThread::instance();
+  } catch (const std::system_error& error) {
+    return fail("could not start the thread that starts child processes", Error(error.what()));
+  }
+  auto pid = forking->start(program.c_str(), argv.data());
   if (!pid)
     return std::unexpected(std::move(pid.error()));
   return ChildProcess(*pid);
