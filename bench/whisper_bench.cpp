@@ -1,20 +1,25 @@
 // The speech engine against a bare whisper_full_with_state call on the same crafted model,
 // the same parameters and the same three seconds of audio: the time our wrapper adds (prompt,
 // copy and padding, lock, segment text, joining and filtering) and the peak memory of loading
-// and transcribing, each side measured in a child process of its own.
-//
-// Run with OMP_WAIT_POLICY=passive (the bench target does), or ggml's spinning OpenMP
-// workers make the figures depend on whatever else the machine is doing.
+// and transcribing, each side measured in a child process of its own; and, on real speech,
+// the time of a transcription and the processor time the program burns while it waits
+// after one, which worker threads that spin instead of sleeping would drive up.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <whisper.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/audio/audio_file.h"
+#include "core/audio/to_mono_16k.h"
 #include "engine/whisper/whisper_engine.h"
 #include "engine/whisper/whisper_language.h"
 #include "engine/whisper/whisper_params.h"
@@ -94,7 +99,6 @@ void BM_PeakMemoryEngine(benchmark::State& state) {
     return engine && (*engine)->transcribe(kAudio, Language::No, {}).has_value();
   });
 }
-// First, before the parent has started ggml's OpenMP workers, which do not survive a fork.
 BENCHMARK(BM_PeakMemoryBare)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryEngine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -125,5 +129,55 @@ void BM_WhisperEngineTranscribe(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WhisperEngineTranscribe)->Unit(benchmark::kMillisecond)->MinTime(10.0);
+
+// User and system time of the whole process, every thread counted.
+std::chrono::microseconds process_cpu_time() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto to_us = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return to_us(usage.ru_utime) + to_us(usage.ru_stime);
+}
+
+// Four seconds of real speech, and the real voice-activity model, as a dictation has them.
+const std::string kSpeech = std::string(VORLA_SHARED_DIR) + "/fixtures/speech-en-16k.wav";
+const std::string kVoiceActivityModel =
+    std::string(VORLA_SHARED_DIR) + "/fixtures/silero-vad-v6.2.0.bin";
+
+// One transcription of the speech, then two seconds of waiting: `transcribe_ms` is the
+// transcription's time, `idle_cpu_ms` the processor time all threads used while the program
+// only waited. With the argument 1 the voice-activity model runs first, as in a dictation.
+void BM_CpuAfterTranscription(benchmark::State& state) {
+  const bool voice_activity = state.range(0) == 1;
+  auto engine = load_speech_engine(
+      kModel, voice_activity ? std::optional(kVoiceActivityModel) : std::nullopt, false);
+  auto audio = read_audio_file(kSpeech);
+  if (!engine || !audio) {
+    state.SkipWithError("cannot load the model or the speech");
+    return;
+  }
+  std::vector<float> speech = to_mono_16k(std::move(*audio));
+  speech.resize(std::min<std::size_t>(speech.size(), 4 * 16000));
+  quiet_logs();
+  double transcribe_ms = 0;
+  double idle_cpu_ms = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    auto transcript = (*engine)->transcribe(speech, Language::No, {});
+    if (!transcript)
+      state.SkipWithError(transcript.error().display().c_str());
+    const auto transcribed = std::chrono::steady_clock::now();
+    const auto cpu_before_wait = process_cpu_time();
+    std::this_thread::sleep_until(transcribed + std::chrono::seconds(2));
+    const auto idle_cpu = process_cpu_time() - cpu_before_wait;
+    transcribe_ms += std::chrono::duration<double, std::milli>(transcribed - started).count();
+    idle_cpu_ms += std::chrono::duration<double, std::milli>(idle_cpu).count();
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["transcribe_ms"] = transcribe_ms / runs;
+  state.counters["idle_cpu_ms"] = idle_cpu_ms / runs;
+}
+BENCHMARK(BM_CpuAfterTranscription)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,10 +20,6 @@ function(vorla_add_tests name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VORLA_SHARED_DIR=${VORLA_SHARED_DIR}"
-                       # ggml's OpenMP workers spin while they wait by default, which
-                       # starves the working threads when the machine is busy (parallel
-                       # tests, other builds) and makes inference ten times slower.
-                       ENVIRONMENT_MODIFICATION "OMP_WAIT_POLICY=set:passive"
                        # The program's name, to run one program's tests: `ctest -L core_util_tests`.
                        LABELS ${name})
 endfunction()

@@ -17,5 +17,9 @@ set(WHISPER_ALL_WARNINGS OFF CACHE BOOL "" FORCE)
 set(WHISPER_CURL OFF CACHE BOOL "" FORCE)
 set(WHISPER_SDL2 OFF CACHE BOOL "" FORCE)
 set(GGML_CCACHE OFF CACHE BOOL "" FORCE)
+# ggml's own thread pool instead of OpenMP: its workers live only while a graph is computed
+# and wait on a condition variable, where OpenMP's idle workers spin between graphs and
+# after each transcription, starving the working threads on a busy machine.
+set(GGML_OPENMP OFF CACHE BOOL "" FORCE)
 add_subdirectory("${VORLA_WHISPER_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/third_party/whisper.cpp"
                  EXCLUDE_FROM_ALL SYSTEM)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/cli/exit_codes.h"
 #include "app/cli/installed_models.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
@@ -13,9 +14,21 @@
 namespace vorla {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kSynopsis =
     "bruk: vorla transcribe FIL [--language no|nn|en] [--model STI] [--vad STI] "
-    "[--vocabulary \"ord, ord\"]";
+    "[--vocabulary \"ord, ord\"]\n";
+
+constexpr std::string_view kHelp =
+    "\n"
+    "Transkriberer en lydfil (WAV, FLAC eller OGG) slik en diktering ville gjort, rydder\n"
+    "teksten med de innebygde reglene og skriver den ut.\n"
+    "\n"
+    "  --language no|nn|en   språket i opptaket (standard: no)\n"
+    "  --model STI           talemodellen (standard: den innstillingene velger)\n"
+    "  --vad STI             modellen for stemmeaktivitet (standard: den ved talemodellen)\n"
+    "  --vocabulary \"a, b\"   ord som skal skrives slik\n"
+    "  --help                vis denne hjelpen\n"
+    "\n";
 
 Result<std::vector<float>> read_speech(const std::filesystem::path& file) {
   auto audio = read_audio_file(file);
@@ -37,6 +50,10 @@ Result<TranscribeOptions> parse_transcribe_options(std::span<const std::string_v
   bool have_file = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    }
     if (!arg.starts_with("--")) {
       if (have_file)
         return fail("bare én lydfil om gangen");
@@ -102,21 +119,25 @@ int run_transcribe_command(std::span<const std::string_view> args, std::ostream&
                            std::ostream& err, const EnvLookup& env) {
   auto options = parse_transcribe_options(args);
   if (!options) {
-    err << "vorla: " << options.error().display() << "\n" << kUsage << "\n";
-    return 2;
+    err << "vorla: " << options.error().display() << "\n" << kSynopsis;
+    return kExitUsage;
+  }
+  if (options->help) {
+    out << kSynopsis << kHelp << kExitCodesHelp;
+    return kExitSuccess;
   }
   auto complete = with_installed_models(std::move(*options), env);
   if (!complete) {
     err << "vorla: " << complete.error().display() << "\n";
-    return 1;
+    return kExitFailure;
   }
   auto text = transcribe_file(*complete);
   if (!text) {
     err << "vorla: " << text.error().display() << "\n";
-    return 1;
+    return kExitFailure;
   }
   out << *text << "\n";
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace vorla

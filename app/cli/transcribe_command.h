@@ -22,6 +22,7 @@ struct TranscribeOptions {
   std::optional<std::filesystem::path> model;  // by default the one the settings choose
   std::optional<std::filesystem::path> vad_model;
   std::string vocabulary;  // as typed, terms separated by commas or line feeds
+  bool help = false;       // asked for the usage text instead
 };
 
 // The options after the word "transcribe".
@@ -34,8 +35,8 @@ Result<TranscribeOptions> with_installed_models(TranscribeOptions options, const
 // The cleaned text of the file. `options.model` must be set.
 Result<std::string> transcribe_file(const TranscribeOptions& options);
 
-// Runs the command: the text and a line feed on `out`, or one line on `err` and a non-zero
-// exit code (2 for a usage mistake, 1 for a failure).
+// Runs the command: the text and a line feed on `out` (or the usage text, when asked for),
+// or one line on `err` and a non-zero exit code (2 for a usage mistake, 1 for a failure).
 int run_transcribe_command(std::span<const std::string_view> args, std::ostream& out,
                            std::ostream& err, const EnvLookup& env);
 

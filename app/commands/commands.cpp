@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/commands/command_args.h"
+#include "app/commands/echoed_name.h"
 #include "app/commands/platform_info.h"
 #include "app/state/apply_settings.h"
 #include "app/state/permissions_json.h"
@@ -33,7 +34,7 @@ const auto& commands_log() {
 // One call as a command sees it. `state` is set only for commands that need it.
 struct CommandCall {
   std::string_view name;
-  std::string_view args_json;
+  const CommandArgs& args;
   const std::shared_ptr<AppState>& state;
   DesktopServices& desktop;
 };
@@ -54,10 +55,7 @@ Result<std::string> get_settings(const CommandCall& call) {
 }
 
 Result<std::string> save_settings(const CommandCall& call) {
-  auto args = CommandArgs::parse(call.name, call.args_json);
-  if (!args)
-    return std::unexpected(std::move(args.error()));
-  auto settings = args->get<Settings>("settings", settings_from_json);
+  auto settings = call.args.get<Settings>("settings", settings_from_json);
   if (!settings)
     return std::unexpected(std::move(settings.error()));
   if (auto applied = apply_settings(call.state, *settings); !applied)
@@ -73,10 +71,7 @@ Result<std::string> get_status(const CommandCall& call) {
 }
 
 Result<std::string> set_paused_command(const CommandCall& call) {
-  auto args = CommandArgs::parse(call.name, call.args_json);
-  if (!args)
-    return std::unexpected(std::move(args.error()));
-  const auto paused = args->get<bool>("paused", read_bool);
+  const auto paused = call.args.get<bool>("paused", read_bool);
   if (!paused)
     return std::unexpected(paused.error());
   set_paused(call.state, *paused);
@@ -151,14 +146,19 @@ Result<std::string> dispatch(const CommandContext& context, std::string_view nam
                              std::string_view args_json) {
   const auto entry = command_table().find(name);
   if (entry == command_table().end())
-    return fail(fmt::format("unknown command {}", name));
+    return fail(fmt::format("unknown command {}", echoed_command_name(name)));
+  // Every command takes an object, even one it does not read, so that no command acts on
+  // a call the page got wrong.
+  auto args = CommandArgs::parse(entry->first, args_json);
+  if (!args)
+    return std::unexpected(std::move(args.error()));
   std::shared_ptr<AppState> state;
   if (entry->second.needs_state) {
     state = context.state->get();
     if (!state)
       return fail(fmt::format("state not managed for command {}", name));
   }
-  return entry->second.run(CommandCall{name, args_json, state, *context.desktop});
+  return entry->second.run(CommandCall{entry->first, *args, state, *context.desktop});
 }
 
 }  // namespace
@@ -168,7 +168,8 @@ CommandHandler make_command_handler(CommandContext context) {
                                         CommandReply reply) {
     auto answer = dispatch(context, name, args_json);
     if (!answer)
-      commands_log()->warn("command {} refused: {}", name, answer.error().display());
+      commands_log()->warn("command {} refused: {}", echoed_command_name(name),
+                           answer.error().display());
     reply(std::move(answer));
   };
 }

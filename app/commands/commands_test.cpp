@@ -9,6 +9,7 @@
 #include "app/state/status_control.h"
 #include "app/state/testing/harness.h"
 #include "core/util/json_parser.h"
+#include "core/util/testing/log_capture.h"
 
 namespace vorla {
 namespace {
@@ -17,6 +18,8 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using testing::Gate;
 using testing::Harness;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr const char* kPlatformInfo =
     R"j({"os":"Linux","gpu_backend":"CPU","version":"0.3.2",)j"
@@ -33,6 +36,33 @@ constexpr const char* kPlatformInfo =
     R"j("hotkey_hint":"De fleste tastaturer sender ikke Fn-tasten videre til Linux. )j"
     R"j(Virker ikke Fn, velg Høyre Option (høyre Alt eller AltGr) eller Høyre Command )j"
     R"j((høyre Super-tast)."})j";
+
+// Every command the window may call, and whether it needs the state.
+constexpr std::pair<std::string_view, bool> kCommands[] = {
+    {"get_platform", false},
+    {"get_settings", true},
+    {"save_settings", true},
+    {"get_status", true},
+    {"set_paused", true},
+    {"get_history", true},
+    {"clear_history", true},
+    {"get_stats", true},
+    {"get_permissions", false},
+    {"request_accessibility", false},
+    {"open_microphone_settings", false},
+    {"test_paste", true},
+    {"retry_setup", true},
+    {"update_state", false},
+    {"check_update", false},
+    {"install_update", false},
+};
+
+std::string repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i)
+    text += piece;
+  return text;
+}
 
 // The handler over a harness's state, which the test makes known when it likes.
 struct Commands {
@@ -67,25 +97,7 @@ struct Commands {
 TEST(CommandsTest, EachCommandNeedsTheStateOrNotAsTheWindowExpects) {
   Commands c;
   c.managed->store(nullptr);
-  const std::pair<std::string_view, bool> commands[] = {
-      {"get_platform", false},
-      {"get_settings", true},
-      {"save_settings", true},
-      {"get_status", true},
-      {"set_paused", true},
-      {"get_history", true},
-      {"clear_history", true},
-      {"get_stats", true},
-      {"get_permissions", false},
-      {"request_accessibility", false},
-      {"open_microphone_settings", false},
-      {"test_paste", true},
-      {"retry_setup", true},
-      {"update_state", false},
-      {"check_update", false},
-      {"install_update", false},
-  };
-  for (const auto& [name, needs_state] : commands) {
+  for (const auto& [name, needs_state] : kCommands) {
     const auto answer = c.call(name);
     const std::string refusal = "state not managed for command " + std::string(name);
     EXPECT_EQ(!answer && answer.error().display() == refusal, needs_state) << name;
@@ -96,9 +108,40 @@ TEST(CommandsTest, EachCommandNeedsTheStateOrNotAsTheWindowExpects) {
   EXPECT_TRUE(c.call("get_settings"));
 }
 
-TEST(CommandsTest, AnUnknownCommandIsRefusedByName) {
+TEST(CommandsTest, AnUnknownCommandIsRefusedByAShortValidPrefixOfItsName) {
   Commands c;
-  EXPECT_EQ(c.error_of("format_disk"), "unknown command format_disk");
+  const std::string forty = repeated("a", 40);
+  const std::pair<std::string, std::string> cases[] = {
+      {"format_disk", "format_disk"},
+      {forty, forty},
+      {forty + "b", forty + "…"},
+      {std::string(10'000'000, 'x'), std::string(40, 'x') + "…"},
+      {"bad\xff\xfe", "bad\uFFFD\uFFFD"},
+      // The cut falls inside "ø"'s two bytes: it is kept whole or not at all.
+      {std::string(39, 'a') + "øø", std::string(39, 'a') + "ø…"},
+      {std::string(200, '\xff'), repeated("\uFFFD", 40) + "…"},
+  };
+  for (const auto& [name, echoed] : cases) {
+    testing::LogCapture log;
+    EXPECT_EQ(c.error_of(name), "unknown command " + echoed) << name.substr(0, 50);
+    EXPECT_THAT(log.text(), HasSubstr("command " + echoed + " refused: unknown command " + echoed));
+    EXPECT_LT(log.text().size(), 1000u);
+  }
+}
+
+TEST(CommandsTest, EveryCommandRefusesArgumentsThatAreNotAJsonObject) {
+  Commands c;
+  c.h.state->records.record_dictation({"hei", "Hei.", 2.5, 300, 0}, [](RecordChange) {});
+  const std::string_view bad_arguments[] = {"{", "[]", "3", "null", "\"{}\"", ""};
+  for (const auto& [name, needs_state] : kCommands) {
+    for (const std::string_view args : bad_arguments) {
+      EXPECT_THAT(c.error_of(name, args),
+                  StartsWith("invalid arguments for command " + std::string(name) + ": "))
+          << name << " " << args;
+    }
+  }
+  EXPECT_THAT(c.h.state->records.history(), ::testing::SizeIs(1));
+  EXPECT_THAT(c.h.log->lines(), ::testing::IsEmpty());
 }
 
 TEST(CommandsTest, PlatformInfoDescribesThisBuildAndOffersFourHotkeys) {

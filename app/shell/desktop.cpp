@@ -23,4 +23,8 @@ TrayIcon& Desktop::build_tray(TrayActions actions) {
   return *tray_;
 }
 
+void Desktop::quit_when_main_window_closes() {
+  main_.quit_when_closed([shell = shell_] { shell->exit(0); });
+}
+
 }  // namespace vorla

@@ -29,6 +29,10 @@ class Desktop {
   // Builds the tray icon and its menu and shows the icon.
   TrayIcon& build_tray(TrayActions actions);
 
+  // For a desktop without a tray: closing the main window ends the program as the tray's
+  // quit item would.
+  void quit_when_main_window_closes();
+
  private:
   QObject web_root_;  // owns the web profile, which must outlive the pages
   QWebEngineProfile& profile_;

@@ -18,9 +18,16 @@ void MainWindow::bring_forward() {
   activateWindow();
 }
 
+void MainWindow::quit_when_closed(std::function<void()> quit) {
+  quit_ = std::move(quit);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // The window lives until the program ends, whichever way it is closed.
   event->ignore();
   hide();
+  if (quit_)
+    quit_();
 }
 
 }  // namespace vorla

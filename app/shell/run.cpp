@@ -1,7 +1,9 @@
 #include "app/shell/run.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <cstdio>
+#include <cstring>
 
 #include "app/commands/command_thread.h"
 #include "app/commands/commands.h"
@@ -9,11 +11,13 @@
 #include "app/shell/chromium_flags.h"
 #include "app/shell/desktop.h"
 #include "app/shell/qt_shell.h"
+#include "app/shell/quit_signals.h"
 #include "app/state/data_folder.h"
 #include "app/state/dictation.h"
 #include "app/state/real_desktop_services.h"
 #include "app/state/real_setup_services.h"
 #include "app/state/setup.h"
+#include "app/state/shut_down.h"
 #include "app/state/status_control.h"
 #include "app/tray/qt_tray.h"
 #include "app/version.h"
@@ -49,10 +53,16 @@ TrayActions tray_actions(const std::shared_ptr<AppState>& state,
   };
 }
 
+// What runs while the event loop does.
+struct Running {
+  std::unique_ptr<Desktop> desktop;
+  std::shared_ptr<AppState> state;
+};
+
 // The start-up hook: runs once on the UI thread before the event loop delivers events.
 // Window commands that need the state are refused until it is in `managed`.
-Result<std::unique_ptr<Desktop>> start_up(const std::shared_ptr<ManagedState>& managed,
-                                          const std::shared_ptr<DesktopServices>& services) {
+Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
+                         const std::shared_ptr<DesktopServices>& services) {
   // A Linux desktop gives a tray program no dock entry, so there is no accessory mode to ask
   // for; the main window is a normal window only while it is shown.
   auto data_folder = create_data_folder(process_env);
@@ -76,6 +86,14 @@ Result<std::unique_ptr<Desktop>> start_up(const std::shared_ptr<ManagedState>& m
   state->tray.store(desktop->build_tray(tray_actions(state, shell)).handles());
   managed->store(state);
 
+  // Without a tray the main window is the only way to the settings and to quitting.
+  const bool has_tray = QSystemTrayIcon::isSystemTrayAvailable();
+  if (!has_tray) {
+    lib_log()->warn(
+        "no system tray: the main window opens at every start and closing it quits Vorla");
+    desktop->quit_when_main_window_closes();
+  }
+
   const bool onboarded = state->settings.current().onboarded;
   if (auto hotkeys =
           spawn_named_thread("vorla-hotkey-events", [state] { hotkey_event_loop(state); });
@@ -84,9 +102,22 @@ Result<std::unique_ptr<Desktop>> start_up(const std::shared_ptr<ManagedState>& m
   }
   start_setup(state);
 
-  if (!onboarded)
+  if (!onboarded || !has_tray)
     shell->show_main_window();
-  return desktop;
+  return Running{std::move(desktop), std::move(state)};
+}
+
+// Ends the program as the tray's quit item does: for a quit signal, the event loop stops.
+void quit_on_signal(int signal) {
+  lib_log()->info("received {}, quitting", strsignal(signal));
+  QCoreApplication::exit(0);
+}
+
+// The orderly end after the event loop: the windows and the tray close, then the
+// language-model server stops.
+void end_orderly(Running running) {
+  running.desktop.reset();
+  shut_down(*running.state);
 }
 
 }  // namespace
@@ -106,15 +137,23 @@ int run(char* program) {
   QApplication app(qt_argc, qt_argv);
   QApplication::setQuitOnLastWindowClosed(false);
 
-  auto desktop =
+  auto quit_signals = QuitSignals::install(quit_on_signal);
+  if (!quit_signals) {
+    std::fprintf(stderr, "error while building Vorla: %s\n",
+                 quit_signals.error().display().c_str());
+    return 1;
+  }
+  auto running =
       start_up(std::make_shared<ManagedState>(), std::make_shared<RealDesktopServices>());
-  if (!desktop) {
-    std::fprintf(stderr, "error while building Vorla: %s\n", desktop.error().display().c_str());
+  if (!running) {
+    std::fprintf(stderr, "error while building Vorla: %s\n", running.error().display().c_str());
     return 1;
   }
   lib_log()->info("{} {} running", kProductName, kVersion);
   const int code = QApplication::exec();
   lib_log()->info("event loop ended with code {}", code);
+  end_orderly(std::move(*running));
+  lib_log()->info("{} ended", kProductName);
   return code;
 }
 

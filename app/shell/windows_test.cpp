@@ -25,6 +25,18 @@ TEST(MainWindow, IsANormalVorlaWindowThatHidesWhenClosed) {
   EXPECT_FALSE(window.isVisible());
 }
 
+TEST(MainWindow, WithoutATrayClosingItQuits) {
+  test_app();
+  MainWindow window;
+  int quits = 0;
+  window.quit_when_closed([&] { ++quits; });
+  QCloseEvent close;
+  QCoreApplication::sendEvent(&window, &close);
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(close.isAccepted()) << "the orderly end closes the window";
+  EXPECT_FALSE(window.isVisible());
+}
+
 TEST(OverlayWindow, IsAFixedFramelessTopWindowThatNeverTakesTheFocus) {
   test_app();
   OverlayWindow overlay;

@@ -3,11 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "app/state/apply_settings.h"
 #include "app/state/setup.h"
 #include "app/state/status_control.h"
 #include "app/state/testing/gate.h"
 #include "app/state/testing/harness.h"
+#include "platform/linux/program_test_support.h"
+#include "platform/sound.h"
 
 namespace vorla {
 namespace {
@@ -108,6 +113,42 @@ TEST(DictationTest, ARecordingUnderFourTenthsOfASecondPlaysBothCuesAndRecordsNot
       EXPECT_THAT(events_named(d, "history"), IsEmpty()) << samples;
     }
   }
+}
+
+// The calls the fake players have received, sorted, once `count` have arrived or ten
+// seconds (real time) have passed.
+std::vector<std::string> player_calls(const testing::FakePrograms& players, std::size_t count) {
+  std::vector<std::string> calls;
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  do {
+    std::this_thread::sleep_for(2ms);
+    calls.clear();
+    std::ifstream file(players.calls_path());
+    for (std::string line; std::getline(file, line);)
+      calls.push_back(line);
+  } while (calls.size() < count && std::chrono::steady_clock::now() < give_up);
+  std::ranges::sort(calls);
+  return calls;
+}
+
+TEST(DictationTest, WithSoundsOffNoCuePlayerIsStarted) {
+  testing::FakePrograms players;
+  players.add("paplay");
+  for (const bool play_sounds : {false, true}) {
+    FakeCaptureHost::Setup short_press;
+    short_press.scripts = {{std::vector<float>(4800, 0.1f)}};
+    Dictation d(short_press);
+    d.desktop->real_cues = true;
+    Settings settings;
+    settings.play_sounds = play_sounds;
+    ASSERT_TRUE(d.state->settings.save(settings));
+    d.dictate();
+    ASSERT_TRUE(d.wait_for_idle()) << play_sounds;
+  }
+  // The players run on their own. The quiet dictation came first, so any player it had
+  // started would be among the calls by the time the second dictation's two are in.
+  EXPECT_THAT(player_calls(players, 2), ElementsAre("paplay " + cue_file(Cue::Start).string(),
+                                                    "paplay " + cue_file(Cue::Stop).string()));
 }
 
 TEST(DictationTest, PressesOutsideIdleOrDuringAnUpdateDoNothing) {

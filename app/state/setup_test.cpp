@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "app/state/apply_settings.h"
+#include "app/state/shut_down.h"
 #include "app/state/status_control.h"
 #include "app/state/testing/harness.h"
 
@@ -85,6 +86,19 @@ TEST(SetupTest, AFirstRunWithTheLocalModelShowsEveryDownload) {
   run_to_end(h);
   EXPECT_FALSE(h.state->formatter.get());
   EXPECT_FALSE(process_alive(h.setup->server_ids[0]));
+}
+
+TEST(SetupTest, ShuttingDownStopsTheLanguageModelServer) {
+  Harness h;
+  use_settings(h, Formatter::Local);
+  run_to_end(h);
+  ASSERT_EQ(h.setup->server_ids.size(), 1u);
+  ASSERT_TRUE(process_alive(h.setup->server_ids[0]));
+
+  shut_down(*h.state);
+  EXPECT_FALSE(process_alive(h.setup->server_ids[0]));
+  EXPECT_FALSE(h.state->formatter.get());
+  shut_down(*h.state);  // nothing left to stop
 }
 
 TEST(SetupTest, ADownloadFailureStaysWithNoEngine) {

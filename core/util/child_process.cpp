@@ -1,14 +1,21 @@
 #include "core/util/child_process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/util/channel.h"
+#include "core/util/oneshot.h"
+#include "core/util/thread.h"
 
 extern char** environ;
 
@@ -21,51 +28,135 @@ ExitStatus exit_status_from(int wait_status) {
   return {ExitStatus::Kind::Exited, WEXITSTATUS(wait_status)};
 }
 
-// posix_spawn's two set-up records, released however the start ends.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attributes_);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attributes_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
+// In the child: hands errno to the parent through `report_fd` and ends.
+[[noreturn]] void report_errno_and_exit(int report_fd) {
+  const int error = errno;
+  [[maybe_unused]] auto written = write(report_fd, &error, sizeof error);
+  _exit(127);
+}
 
-  // Null standard streams, and signals as a freshly started program expects them: none
-  // blocked, and SIGPIPE at its default even where this process ignores it.
-  int prepare() {
-    const int opened[] = {
-        posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
-        posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0),
-        posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0),
-    };
-    for (const int result : opened) {
-      if (result != 0)
-        return result;
+// Only async-signal-safe calls from here on: the parent has other threads. The child ends
+// with its parent: SIGKILL when the thread that forked it ends, which is the forking thread
+// below and so the process; and at once if the parent has already gone.
+[[noreturn]] void exec_in_child(pid_t parent, const char* path, char* const* argv, int report_fd) {
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+    report_errno_and_exit(report_fd);
+  if (getppid() != parent)
+    _exit(127);
+  // Signals as a freshly started program expects them: our handlers gone (they would run
+  // in this copy of us until exec), SIGPIPE at its default even where we ignore it, and
+  // none blocked.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 &&
+        (current.sa_handler != SIG_IGN || signal == SIGPIPE)) {
+      sigaction(signal, &default_action, nullptr);
     }
-    sigset_t no_signals;
-    sigemptyset(&no_signals);
-    sigset_t default_signals;
-    sigemptyset(&default_signals);
-    sigaddset(&default_signals, SIGPIPE);
-    if (const int result = posix_spawnattr_setsigmask(&attributes_, &no_signals); result != 0)
-      return result;
-    if (const int result = posix_spawnattr_setsigdefault(&attributes_, &default_signals);
-        result != 0)
-      return result;
-    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  const int null_in = open("/dev/null", O_RDONLY);
+  const int null_out = open("/dev/null", O_WRONLY);
+  if (null_in < 0 || null_out < 0 || dup2(null_in, STDIN_FILENO) < 0 ||
+      dup2(null_out, STDOUT_FILENO) < 0 || dup2(null_out, STDERR_FILENO) < 0) {
+    report_errno_and_exit(report_fd);
+  }
+  for (const int opened : {null_in, null_out}) {
+    if (opened > STDERR_FILENO)
+      close(opened);
+  }
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+  execve(path, argv, environ);
+  report_errno_and_exit(report_fd);
+}
+
+// Forks `argv` as a child of the forking thread. Fails with the system's reason when the
+// program cannot be started.
+Result<pid_t> fork_child(const char* path, char* const* argv) {
+  // The child writes errno here if it cannot exec; a successful exec closes it empty.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return std::unexpected(os_error(errno));
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    exec_in_child(parent, path, argv, report[1]);
+  }
+  const int fork_error = errno;
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    return std::unexpected(os_error(fork_error));
+  }
+  int error = 0;
+  ssize_t got;
+  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got != sizeof error)
+    return pid;
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return std::unexpected(os_error(error));
+}
+
+// The one thread that forks every child. Linux sends a child its parent-death signal when
+// the thread that forked it ends, not the process, and the threads that ask for children
+// (a setup run, for one) end long before the children should; this one ends only when the
+// process does. Its signals stay blocked, so that no handler of ours runs on it.
+class ForkingThread {
+ public:
+  static ForkingThread& instance() {
+    static ForkingThread forking;
+    return forking;
   }
 
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
+  Result<pid_t> start(const char* path, char* const* argv) {
+    auto [reply, answer] = make_oneshot<Result<pid_t>>();
+    jobs_->send(Job{path, argv, std::move(reply)});
+    auto started = std::move(answer).recv();
+    if (!started)
+      return fail("the thread that starts child processes has ended");
+    return std::move(*started);
+  }
 
  private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
+  struct Job {
+    const char* path;
+    char* const* argv;
+    OneshotSender<Result<pid_t>> reply;
+  };
+
+  ForkingThread() {
+    auto [jobs, queue] = make_channel<Job>();
+    jobs_.emplace(std::move(jobs));
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t caller;
+    pthread_sigmask(SIG_SETMASK, &all, &caller);  // the new thread inherits the mask
+    try {
+      thread_ = std::thread([queue = std::move(queue)]() mutable {
+        set_current_thread_name("vorla-children");
+        while (auto job = queue.recv())
+          std::move(job->reply).send(fork_child(job->path, job->argv));
+      });
+    } catch (const std::system_error&) {
+      pthread_sigmask(SIG_SETMASK, &caller, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &caller, nullptr);
+  }
+
+  ~ForkingThread() {
+    jobs_.reset();
+    thread_.join();
+  }
+
+  std::optional<Sender<Job>> jobs_;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -79,16 +170,16 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  SpawnSetup setup;
-  if (const int result = setup.prepare(); result != 0)
-    return std::unexpected(os_error(result));
-  pid_t pid = -1;
-  if (const int result = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(),
-                                     argv.data(), environ);
-      result != 0) {
-    return std::unexpected(os_error(result));
+  ForkingThread* forking = nullptr;
+  try {
+    forking = &ForkingThread::instance();
+  } catch (const std::system_error& error) {
+    return fail("could not start the thread that starts child processes", Error(error.what()));
   }
-  return ChildProcess(pid);
+  auto pid = forking->start(program.c_str(), argv.data());
+  if (!pid)
+    return std::unexpected(std::move(pid.error()));
+  return ChildProcess(*pid);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept

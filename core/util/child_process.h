@@ -23,7 +23,8 @@ struct ExitStatus {
 // A child process whose standard input, output and error are the null device; it inherits
 // the working folder and the environment. The object owns the child: dropping it kills the
 // child (SIGKILL) unless it has already been reaped, and waits for it, so no zombie or
-// stray process outlives its owner.
+// stray process outlives its owner. The child never outlives this process either: however
+// the process ends (killed, crashed), the system kills the child with it.
 class ChildProcess {
  public:
   // Starts `program` (a path, not searched in PATH) with `arguments` after the program

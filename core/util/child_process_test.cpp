@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,68 @@ TEST(ChildProcessTest, MovingHandsOverOwnership) {
   EXPECT_THAT(second.try_wait(),
               Optional(Optional(ExitStatus{ExitStatus::Kind::Signalled, SIGKILL})));
   EXPECT_FALSE(process_exists(pid));
+}
+
+// Whether `pid` runs: it exists and is not a zombie waiting to be reaped.
+bool is_running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  const auto name_end = line.rfind(") ");
+  return name_end != std::string::npos && line.at(name_end + 2) != 'Z';
+}
+
+// Reads the process id that child_owner writes, once it is there.
+std::optional<pid_t> read_pid_file(const std::filesystem::path& file) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    pid_t pid = -1;
+    if (std::ifstream(file) >> pid)
+      return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::nullopt;
+}
+
+// Waits up to `limit` (real time) for `pid`, an orphan reparented to this process, to end,
+// and reaps it; returns how it ended.
+std::optional<ExitStatus> reap_orphan(pid_t pid, std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  do {
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, WNOHANG) == pid) {
+      if (WIFSIGNALED(wait_status))
+        return ExitStatus{ExitStatus::Kind::Signalled, WTERMSIG(wait_status)};
+      return ExitStatus{ExitStatus::Kind::Exited, WEXITSTATUS(wait_status)};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < give_up);
+  return std::nullopt;
+}
+
+TEST(ChildProcessTest, TheChildEndsWithinASecondOnceItsOwnerIsKilled) {
+  // Orphans come to this process instead of init, so that the test sees them end.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::filesystem::path pid_file = std::filesystem::path(::testing::TempDir()) /
+                                         ("vorla-child-owner-" + std::to_string(getpid()));
+  std::filesystem::remove(pid_file);
+  const std::vector<std::string> arguments{pid_file.string(), "/bin/sleep", "60"};
+  auto owner = ChildProcess::start(CHILD_OWNER_PATH, arguments);
+  ASSERT_TRUE(owner.has_value()) << owner.error().display();
+  const std::optional<pid_t> server = read_pid_file(pid_file);
+  ASSERT_TRUE(server.has_value());
+  std::filesystem::remove(pid_file);
+
+  // The owner started it from a thread that has ended since; it runs on all the same.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(is_running(*server));
+
+  ASSERT_EQ(kill(owner->id(), SIGKILL), 0);
+  EXPECT_THAT(reap_orphan(*server, std::chrono::seconds(1)),
+              Optional(ExitStatus{ExitStatus::Kind::Signalled, SIGKILL}));
+  EXPECT_THAT(wait_for_end(*owner), Optional(ExitStatus{ExitStatus::Kind::Signalled, SIGKILL}));
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
 }
 
 TEST(ChildProcessTest, ProgramsThatCannotRunFailWithTheSystemsReason) {

@@ -10,15 +10,15 @@ namespace {
 
 constexpr std::size_t kMaxOsThreadNameBytes = 15;
 
-void name_current_thread(const std::string& name) {
+}  // namespace
+
+void set_current_thread_name(const std::string& name) {
 #if defined(__APPLE__)
   pthread_setname_np(name.c_str());
 #else
   pthread_setname_np(pthread_self(), name.substr(0, kMaxOsThreadNameBytes).c_str());
 #endif
 }
-
-}  // namespace
 
 Result<void> spawn_detached(std::move_only_function<void()> body) {
   try {
@@ -31,7 +31,7 @@ Result<void> spawn_detached(std::move_only_function<void()> body) {
 
 Result<void> spawn_named_thread(std::string name, std::move_only_function<void()> body) {
   auto started = spawn_detached([name, body = std::move(body)]() mutable {
-    name_current_thread(name);
+    set_current_thread_name(name);
     body();
   });
   if (!started)

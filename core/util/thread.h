@@ -7,11 +7,14 @@
 
 namespace vorla {
 
+// Names the calling thread `name` (by convention "vorla-" and a role). Linux keeps at most
+// 15 bytes of a thread name, so the system sees longer names cut there.
+void set_current_thread_name(const std::string& name);
+
 // Starts `body` on a new detached thread. Fails only when the system cannot create one.
 Result<void> spawn_detached(std::move_only_function<void()> body);
 
-// As spawn_detached, and names the thread `name` (by convention "vorla-" and a role).
-// Linux keeps at most 15 bytes of a thread name, so the system sees longer names cut there.
+// As spawn_detached, and names the thread `name` (see set_current_thread_name).
 Result<void> spawn_named_thread(std::string name, std::move_only_function<void()> body);
 
 }  // namespace vorla

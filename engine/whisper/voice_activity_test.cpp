@@ -17,7 +17,8 @@ whisper_vad_params engine_vad_params() {
 }
 
 TEST(VoiceActivityTest, RealModelKeepsSpeechAndDropsSilence) {
-  auto filter = VoiceActivityFilter::load(shared_fixture("silero-vad-v6.2.0.bin"), 2);
+  auto filter =
+      VoiceActivityFilter::load(shared_fixture("silero-vad-v6.2.0.bin"), VOICE_ACTIVITY_THREADS);
   ASSERT_TRUE(filter) << filter.error().display();
 
   const std::vector<float> speech = read_mono_16k(shared_fixture("speech-en-16k.wav"));
@@ -35,7 +36,8 @@ TEST(VoiceActivityTest, RealModelKeepsSpeechAndDropsSilence) {
 }
 
 TEST(VoiceActivityTest, NeverSpeechModelFindsNothingInSpeech) {
-  auto filter = VoiceActivityFilter::load(test_model("vad-never-speech.bin"), 2);
+  auto filter =
+      VoiceActivityFilter::load(test_model("vad-never-speech.bin"), VOICE_ACTIVITY_THREADS);
   ASSERT_TRUE(filter) << filter.error().display();
   auto kept =
       filter->speech_only(read_mono_16k(shared_fixture("speech-en-16k.wav")), engine_vad_params());

@@ -99,7 +99,7 @@ Result<std::vector<std::string>> WhisperEngine::recognise(std::span<const float>
   std::vector<float> speech;
   if (params.vad) {
     if (!vad_) {
-      auto loaded = VoiceActivityFilter::load(params.vad_model_path, params.n_threads);
+      auto loaded = VoiceActivityFilter::load(params.vad_model_path, VOICE_ACTIVITY_THREADS);
       if (!loaded)
         return fail("whisper_full feilet", std::move(loaded.error()));
       vad_.emplace(std::move(*loaded));

@@ -9,11 +9,14 @@
 
 namespace vorla {
 
-int whisper_thread_count() {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  if (online < 1)
+int whisper_thread_count(long online_processors) {
+  if (online_processors < 1)
     return FALLBACK_WHISPER_THREADS;
-  return static_cast<int>(std::min<long>(online, MAX_WHISPER_THREADS));
+  return static_cast<int>(std::min<long>(online_processors, MAX_WHISPER_THREADS));
+}
+
+int whisper_thread_count() {
+  return whisper_thread_count(sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 whisper_context_params speech_context_params(bool use_gpu) {

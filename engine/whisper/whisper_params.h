@@ -12,8 +12,15 @@ inline constexpr int MAX_WHISPER_THREADS = 8;
 // Used when the number of online processors cannot be read.
 inline constexpr int FALLBACK_WHISPER_THREADS = 4;
 inline constexpr int WHISPER_BEAM_SIZE = 5;
+// The voice-activity model runs hundreds of tiny graphs per recording; ggml starts a graph's
+// worker threads afresh each time, which costs more than the small model gains from them.
+inline constexpr int VOICE_ACTIVITY_THREADS = 1;
 
-// The online processors, at most MAX_WHISPER_THREADS.
+// Worker threads for `online_processors` (as sysconf reports them, below 1 when unknown):
+// one each, at most MAX_WHISPER_THREADS, FALLBACK_WHISPER_THREADS when unknown.
+int whisper_thread_count(long online_processors);
+
+// whisper_thread_count for this machine's online processors.
 int whisper_thread_count();
 
 // How a model file is loaded: `use_gpu` as given, flash attention on, first GPU, no

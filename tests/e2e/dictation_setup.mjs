@@ -30,7 +30,7 @@ export function startDictationDesktop({vorla, makeTestModels, shared, artefacts,
 }
 
 // A `prepare` for Desktop.start that puts both models into the data folder.
-function modelInstaller(makeTestModels, shared) {
+export function modelInstaller(makeTestModels, shared) {
   return async (dataDir) => {
     const models = join(dataDir, 'models');
     mkdirSync(models, {recursive: true});

@@ -196,8 +196,17 @@ export class Desktop {
   // output goes to `logName` among the artefacts.
   // `prepare`, when given, is called with the data folder before vorla starts. With `sound`,
   // a PulseAudio server of the session's own plays the microphone (see playIntoMicrophone).
-  static async start(
-      {vorla, artefacts, settings, prepare, sound = false, logName = 'vorla.log'}) {
+  // `session` is 'tray' (icewm with its system tray), 'no-tray' (icewm without one) or
+  // 'bare' (the X server alone: no window manager, no tray).
+  static async start({
+    vorla,
+    artefacts,
+    settings,
+    prepare,
+    sound = false,
+    session = 'tray',
+    logName = 'vorla.log',
+  }) {
     mkdirSync(artefacts, {recursive: true});
     const root = mkdtempSync(join(tmpdir(), 'vorla-e2e-'));
     const desktop = new Desktop(root, artefacts);
@@ -208,7 +217,7 @@ export class Desktop {
     try {
       await prepare?.(desktop.dataDir);
       await desktop.#startSession(
-          createWriteStream(join(artefacts, logName.replace(/\.log$/, '-desktop.log'))));
+          createWriteStream(join(artefacts, logName.replace(/\.log$/, '-desktop.log'))), session);
       if (sound)
         await desktop.#startSoundServer();
       await desktop.#startVorla(vorla, logName);
@@ -228,14 +237,23 @@ export class Desktop {
     this.children = [];
   }
 
-  // The X server and the window manager, whose output goes to `log`. A window manager that
-  // ends before it manages the display is started again.
-  async #startSession(log) {
+  // The X server and, unless the session is bare, the window manager, whose output goes to
+  // `log`. A window manager that ends before it manages the display is started again.
+  async #startSession(log, session) {
     const {process: xvfb, display} = await startDisplay(log);
     this.children.push(xvfb);
     this.display = display;
+    if (session === 'bare')
+      return;
+    const icewmArguments = [];
+    if (session === 'no-tray') {
+      const preferences = join(this.root, 'icewm-preferences');
+      writeFileSync(preferences, 'TaskBarEnableSystemTray=0\n');
+      icewmArguments.push(`--config=${preferences}`);
+    }
     const startIcewm = () => {
-      const icewm = spawn('icewm', [], {env: this.#sessionEnv(), stdio: ['ignore', 'pipe', 'pipe']});
+      const icewm = spawn(
+          'icewm', icewmArguments, {env: this.#sessionEnv(), stdio: ['ignore', 'pipe', 'pipe']});
       icewm.stdout.pipe(log, {end: false});
       icewm.stderr.pipe(log, {end: false});
       icewm.once('error', (error) => log.write(`cannot start icewm: ${error.message}\n`));

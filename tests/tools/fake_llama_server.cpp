@@ -1,5 +1,6 @@
 // A stand-in for llama.cpp's llama-server in tests and benchmarks. It takes the real
-// command line; the file given as the model ("-m") is a JSON behaviour file instead:
+// command line; the file given as the model ("-m") is a JSON behaviour file instead (read up
+// to its first NUL byte, if it has one):
 //
 //   record_dir                  folder for launch.json (arguments, standard streams, pid)
 //                               and request-<n>.json (each chat request body, as received)
@@ -255,7 +256,11 @@ int main(int argc, char** argv) {
   }
   json behaviour;
   try {
-    behaviour = json::parse(std::ifstream(line->model));
+    // Up to the first NUL byte, so that a behaviour padded with zeros (a sparse file) can
+    // stand in for a model file of the catalogue's size.
+    std::string text;
+    std::getline(std::ifstream(line->model), text, '\0');
+    behaviour = json::parse(text);
   } catch (const json::exception& error) {
     std::fprintf(stderr, "fake llama-server: bad behaviour file: %s\n", error.what());
     return 2;

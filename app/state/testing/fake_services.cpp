@@ -4,6 +4,7 @@
 
 #include "core/settings/speech_model.h"
 #include "core/util/child_process.h"
+#include "platform/sound.h"
 
 namespace vorla::testing {
 
@@ -118,6 +119,13 @@ Result<void> FakeDesktop::paste_text(const std::string& text, bool restore_clipb
 Result<void> FakeDesktop::copy_text(const std::string& text) {
   log_->add(fmt::format("copy \"{}\"", text));
   return {};
+}
+
+void FakeDesktop::play_cue(Cue cue) {
+  if (real_cues)
+    vorla::play_cue(cue);
+  else
+    log_->add(cue == Cue::Start ? "cue start" : "cue stop");
 }
 
 bool FakeDesktop::send(HotkeyEvent event) {

@@ -103,7 +103,7 @@ class FakeDesktop final : public DesktopServices {
   std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) override;
   Result<void> paste_text(const std::string& text, bool restore_clipboard) override;
   Result<void> copy_text(const std::string& text) override;
-  void play_cue(Cue cue) override { log_->add(cue == Cue::Start ? "cue start" : "cue stop"); }
+  void play_cue(Cue cue) override;
   std::optional<bool> accessibility_trusted() override { return accessibility; }
   void request_accessibility() override { log_->add("request accessibility"); }
   void open_privacy_pane(PrivacyPane pane) override {
@@ -125,6 +125,8 @@ class FakeDesktop final : public DesktopServices {
   std::deque<HotkeyError> listener_failures;
   std::optional<Error> paste_error;
   std::optional<bool> accessibility;
+  // Cues start the real player processes instead of being logged. Set before any press.
+  bool real_cues = false;
 
  private:
   bool send(HotkeyEvent event);
