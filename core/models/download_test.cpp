@@ -39,6 +39,21 @@ class DownloadTest : public ::testing::Test {
         [&](std::uint64_t bytes) { reports_.push_back(bytes); }, settings);
   }
 
+  // The download ended as `error` says (none: with `body` in the destination), and left
+  // no part file.
+  void expect_outcome(const DownloadResult<void>& result, const std::optional<DownloadError>& error,
+                      const std::string& body) {
+    if (error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *error) << result.error().display();
+      EXPECT_FALSE(std::filesystem::exists(destination_));
+    } else {
+      ASSERT_TRUE(result) << result.error().display();
+      EXPECT_EQ(test::read_file(destination_), body);
+    }
+    EXPECT_FALSE(std::filesystem::exists(part_));
+  }
+
   test::TempFolder served_;
   test::TempFolder downloads_;
   std::filesystem::path destination_ = downloads_ / "model.bin";
@@ -109,16 +124,7 @@ TEST_F(DownloadTest, FetchesOnlyOverHttpsOrFromThisMachine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::filesystem::remove(destination_);
-    const auto result = fetch(c.path, body.size());
-    if (c.error) {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), *c.error) << result.error().display();
-      EXPECT_FALSE(std::filesystem::exists(destination_));
-    } else {
-      ASSERT_TRUE(result) << result.error().display();
-      EXPECT_EQ(test::read_file(destination_), body);
-    }
-    EXPECT_FALSE(std::filesystem::exists(part_));
+    expect_outcome(fetch(c.path, body.size()), c.error, body);
   }
 
   // Refused before anything is sent.
@@ -176,13 +182,8 @@ TEST_F(DownloadTest, APackageOfUnknownSizeIsTakenWhenItArrivesWhole) {
     const auto result = download_package(
         server_->url() + c.path, destination_, "vorla.tar.gz",
         [&](std::uint64_t received, std::uint64_t total) { chunks.emplace_back(received, total); });
-    if (c.error) {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), *c.error) << result.error().display();
-      EXPECT_FALSE(std::filesystem::exists(destination_));
-    } else {
-      ASSERT_TRUE(result) << result.error().display();
-      EXPECT_EQ(test::read_file(destination_), body);
+    expect_outcome(result, c.error, body);
+    if (!c.error) {
       ASSERT_FALSE(chunks.empty());
       EXPECT_EQ(chunks.back().first, body.size());
     }
@@ -192,7 +193,6 @@ TEST_F(DownloadTest, APackageOfUnknownSizeIsTakenWhenItArrivesWhole) {
         EXPECT_GT(chunks[i].first, chunks[i - 1].first) << i;
       }
     }
-    EXPECT_FALSE(std::filesystem::exists(part_));
   }
 }
 
