@@ -7,6 +7,7 @@
 
 #include "core/models/file_sha256.h"
 #include "core/models/llama_runtime.h"
+#include "core/util/testing/log_capture.h"
 #include "tests/tools/commands.h"
 #include "tests/tools/file_server.h"
 #include "tests/tools/scoped_environment.h"
@@ -16,13 +17,14 @@ namespace vorla {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kMetadataPath = "/repos/ggml-org/llama.cpp/releases/tags/b10909";
-constexpr const char* kDownloadFolder = "/ggml-org/llama.cpp/releases/download/b10909/";
+const std::string kMetadataPath = "/repos/ggml-org/llama.cpp/releases/tags/b10909";
+const std::string kDownloadFolder = "/ggml-org/llama.cpp/releases/download/b10909/";
 const std::string kTarGzName = "llama-b10909-bin-ubuntu-x64.tar.gz";
 const std::string kZipName = "llama-b10909-bin-ubuntu-x64.zip";
 // Nothing listens here: any request fails.
@@ -54,9 +56,14 @@ class LinuxLlamaRuntimeTest : public ::testing::Test {
     fs::create_symlink("libllama.so.0", tree_ / "llama-b10909/build/bin/libllama.so");
   }
 
+  // Where the server keeps what it serves at `url_path`.
+  fs::path served_file(const std::string& url_path) const {
+    return served_.path() / url_path.substr(1);
+  }
+
   // Packs the tree as the release's archive `name` (tar.gz or zip, by its extension).
   fs::path pack(const std::string& name) {
-    const fs::path archive = served_.path() / (kDownloadFolder + 1) / name;
+    const fs::path archive = served_file(kDownloadFolder + name);
     fs::create_directories(archive.parent_path());
     if (name.ends_with(".zip")) {
       test::run_command({"bsdtar", "--format", "zip", "-cf", archive.string(), "-C", tree_.string(),
@@ -69,14 +76,14 @@ class LinuxLlamaRuntimeTest : public ::testing::Test {
 
   // The description of the packed archive `name` as the release host gives it.
   json asset_of(const std::string& name) {
-    const fs::path archive = served_.path() / (kDownloadFolder + 1) / name;
+    const fs::path archive = served_file(kDownloadFolder + name);
     return asset(name, fs::file_size(archive), "sha256:" + file_sha256(archive).value());
   }
 
   // Serves `metadata` (JSON text, as it stands) beside the packed archives, and points
   // both the release host and its API at the server.
   void serve(const std::string& metadata) {
-    test::write_file(served_.path() / (kMetadataPath + 1), metadata);
+    test::write_file(served_file(kMetadataPath), metadata);
     server_ = test::FileServer::start(served_.path());
     release_host_.set(server_->url());
     api_host_.set(server_->url());
@@ -130,8 +137,12 @@ TEST_F(LinuxLlamaRuntimeTest, UsesTheServerNamedInTheEnvironmentBeforeAnyOnPath)
   fs::permissions(work_ / "on-path/llama-server", fs::perms(0755));
   path_ = (work_ / "on-path").string();
   chosen_server_.set((work_ / "own/llama-server").string());
+  testing::LogCapture log;
 
   EXPECT_EQ(ensure(), work_ / "own/llama-server");
+  EXPECT_THAT(log.text(), HasSubstr("info vorla_core::models: using llama-server from "
+                                    "VORLA_LLAMA_SERVER: " +
+                                    (work_ / "own/llama-server").string() + "\n"));
   EXPECT_FALSE(fs::exists(data_ / "llama"));
 }
 
@@ -155,15 +166,27 @@ TEST_F(LinuxLlamaRuntimeTest, TakesTheFirstExecutableServerInTheAbsoluteFoldersO
   test::write_file(work_ / "plain/llama-server", "not executable");
   fs::permissions(work_ / "plain/llama-server", fs::perms(0644));
   fs::create_directories(work_ / "folder/llama-server");
-  for (const char* folder : {"first", "second"}) {
+  for (const char* folder : {"relative", "first", "second"}) {
     test::write_file(work_ / folder / "llama-server", "#!/bin/sh\n");
     fs::permissions(work_ / folder / "llama-server", fs::perms(0755));
   }
-  path_ = "relative:" + empty_folder_.string() + "::" + (work_ / "plain").string() + ":" +
+  // A folder named relative to the working folder is not searched, nor is the working
+  // folder itself (an empty entry).
+  test::write_file(work_ / "llama-server", "#!/bin/sh\n");
+  fs::permissions(work_ / "llama-server", fs::perms(0755));
+  const fs::path working_folder = fs::current_path();
+  fs::current_path(work_.path());
+  path_ = "relative::" + empty_folder_.string() + ":" + (work_ / "plain").string() + ":" +
           (work_ / "folder").string() + ":" + (work_ / "first").string() + ":" +
           (work_ / "second").string();
+  testing::LogCapture log;
 
-  EXPECT_EQ(ensure(), work_ / "first/llama-server");
+  const auto found = ensure();
+
+  fs::current_path(working_folder);
+  EXPECT_EQ(found, work_ / "first/llama-server");
+  EXPECT_THAT(log.text(), HasSubstr("info vorla_core::models: using llama-server found on PATH: " +
+                                    (work_ / "first/llama-server").string() + "\n"));
 }
 
 class LinuxArchiveInstallTest : public LinuxLlamaRuntimeTest,
@@ -194,8 +217,11 @@ TEST_P(LinuxArchiveInstallTest, InstallsTheArchiveTheReleaseHostDescribes) {
   // Installed: the next call asks nothing of the network.
   server_.reset();
   statuses_.clear();
+  testing::LogCapture log;
   EXPECT_EQ(ensure(), runtime_ / "llama-server");
   EXPECT_THAT(statuses_, IsEmpty());
+  EXPECT_THAT(log.text(), HasSubstr("info vorla_core::models: using the installed llama-server: " +
+                                    (runtime_ / "llama-server").string() + "\n"));
 }
 
 TEST_F(LinuxLlamaRuntimeTest, PrefersTheTarGzArchiveWhenTheReleaseHasBoth) {
