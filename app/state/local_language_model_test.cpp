@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "app/state/setup.h"
 #include "app/state/testing/dictation_harness.h"
@@ -119,8 +120,13 @@ TEST_P(LocalLanguageModelTest, StartsTheServerAndCleansADictationWithIt) {
   const std::string search_path = GetParam().prepare(*this);
   test::ScopedEnvironment path("PATH", search_path);
 
-  run_setup(dictation.state);
+  std::thread setup([state = dictation.state] { run_setup(state); });
+  const bool ready = dictation.wait_for_idle();
+  // A run whose language model failed waits out its error pause on the test's clock.
+  dictation.clock.advance(LANGUAGE_MODEL_ERROR_PAUSE);
+  setup.join();
 
+  ASSERT_TRUE(ready) << ::testing::PrintToString(dictation.statuses());
   EXPECT_THAT(dictation.statuses(), ElementsAreArray(GetParam().setup_statuses));
   ASSERT_TRUE(dictation.state->formatter.get());
   dictation.dictate();

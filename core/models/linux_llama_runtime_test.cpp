@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "core/models/file_sha256.h"
 #include "core/models/llama_runtime.h"
@@ -17,7 +18,6 @@ namespace vorla {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
@@ -44,6 +44,18 @@ json other_assets() {
   return json::array(
       {asset("llama-b10909-bin-macos-arm64.tar.gz", 11145825, "sha256:" + std::string(64, 'b')),
        asset("llama-b10909-bin-ubuntu-vulkan-x64.tar.gz", 9000, "sha256:" + std::string(64, 'c'))});
+}
+
+// Whether the log holds `message` as an info line of the models' log.
+bool logged_info(const testing::LogCapture& log, const std::string& message) {
+  std::istringstream lines(log.text());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" info ") != std::string::npos &&
+        line.ends_with(" vorla_core::models: " + message)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class LinuxLlamaRuntimeTest : public ::testing::Test {
@@ -140,9 +152,10 @@ TEST_F(LinuxLlamaRuntimeTest, UsesTheServerNamedInTheEnvironmentBeforeAnyOnPath)
   testing::LogCapture log;
 
   EXPECT_EQ(ensure(), work_ / "own/llama-server");
-  EXPECT_THAT(log.text(), HasSubstr("info vorla_core::models: using llama-server from "
-                                    "VORLA_LLAMA_SERVER: " +
-                                    (work_ / "own/llama-server").string() + "\n"));
+  EXPECT_TRUE(logged_info(log,
+                          "using llama-server from "
+                          "VORLA_LLAMA_SERVER: " +
+                              (work_ / "own/llama-server").string()));
   EXPECT_FALSE(fs::exists(data_ / "llama"));
 }
 
@@ -185,8 +198,8 @@ TEST_F(LinuxLlamaRuntimeTest, TakesTheFirstExecutableServerInTheAbsoluteFoldersO
 
   fs::current_path(working_folder);
   EXPECT_EQ(found, work_ / "first/llama-server");
-  EXPECT_THAT(log.text(), HasSubstr("info vorla_core::models: using llama-server found on PATH: " +
-                                    (work_ / "first/llama-server").string() + "\n"));
+  EXPECT_TRUE(logged_info(
+      log, "using llama-server found on PATH: " + (work_ / "first/llama-server").string()));
 }
 
 class LinuxArchiveInstallTest : public LinuxLlamaRuntimeTest,
@@ -220,8 +233,8 @@ TEST_P(LinuxArchiveInstallTest, InstallsTheArchiveTheReleaseHostDescribes) {
   testing::LogCapture log;
   EXPECT_EQ(ensure(), runtime_ / "llama-server");
   EXPECT_THAT(statuses_, IsEmpty());
-  EXPECT_THAT(log.text(), HasSubstr("info vorla_core::models: using the installed llama-server: " +
-                                    (runtime_ / "llama-server").string() + "\n"));
+  EXPECT_TRUE(logged_info(
+      log, "using the installed llama-server: " + (runtime_ / "llama-server").string()));
 }
 
 TEST_F(LinuxLlamaRuntimeTest, PrefersTheTarGzArchiveWhenTheReleaseHasBoth) {
@@ -272,6 +285,10 @@ struct Refusal {
   std::function<std::optional<std::string>(json)> metadata;
   std::string text;  // the error's text, or its start when it ends in "…"
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.what;
+}
 
 std::string assets_text(json assets) {
   return json{{"assets", std::move(assets)}}.dump();
