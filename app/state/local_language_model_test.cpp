@@ -46,7 +46,6 @@ void PrintTo(const Way& way, std::ostream* out) {
 
 struct LocalLanguageModelTest : ::testing::TestWithParam<Way> {
   LocalLanguageModelTest() {
-    fs::create_directories(empty_folder.path());
     Settings settings;
     settings.formatter = Formatter::Local;
     EXPECT_TRUE(dictation.state->settings.save(settings));
