@@ -9,6 +9,7 @@
 #include "app/state/apply_settings.h"
 #include "app/state/setup.h"
 #include "app/state/status_control.h"
+#include "app/state/testing/dictation_harness.h"
 #include "app/state/testing/gate.h"
 #include "app/state/testing/harness.h"
 #include "platform/linux/program_test_support.h"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::Contains;
+using testing::Dictation;
 using ::testing::ElementsAre;
 using testing::FakeSpeechEngine;
 using testing::Harness;
@@ -26,38 +28,6 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 constexpr const char* kIdle = R"({"kind":"idle"})";
-
-// A harness whose hotkey thread runs and whose engine is loaded and idle.
-struct Dictation : Harness {
-  explicit Dictation(FakeCaptureHost::Setup microphone = one_second_of_speech())
-      : Harness(std::move(microphone)) {
-    engine = std::make_shared<FakeSpeechEngine>(log, "engine 1");
-    state->speech_engine.store(engine);
-    state->status.store(status::Idle{});
-    hotkey_thread = std::thread([state = state] { hotkey_event_loop(state); });
-  }
-  ~Dictation() {
-    desktop->close_listener();
-    hotkey_thread.join();
-  }
-
-  // Holds the key for the microphone's whole script, then lets go.
-  void dictate() {
-    ASSERT_TRUE(desktop->press());
-    ASSERT_TRUE(shell->wait_for(R"(status {"kind":"recording"})", recordings + 1));
-    ++recordings;
-    ASSERT_TRUE(microphone->wait_until_played(static_cast<std::size_t>(recordings)));
-    ASSERT_TRUE(desktop->release());
-  }
-  bool wait_for_idle() {
-    return shell->wait_until(
-        [&](const auto& lines) { return testing::last_status_is(lines, kIdle); });
-  }
-
-  std::shared_ptr<FakeSpeechEngine> engine;
-  std::thread hotkey_thread;
-  int recordings = 0;
-};
 
 std::vector<std::string> events_named(const Harness& h, std::string_view name) {
   return h.shell->calls_starting_with(std::string(name) + " ");

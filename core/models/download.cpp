@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "core/models/block_writer.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr long MAX_REDIRECTS = 10;
 // libcurl's own receive buffer; the body is regrouped into whole blocks after it.
 constexpr long RECEIVE_BUFFER_SIZE = 256 * 1024;
+constexpr const char* USER_AGENT = "Vorla";
 
 spdlog::logger& log() {
   static const auto logger = vorla::logger("vorla_core::models");
@@ -45,32 +47,83 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// What one download expects of the file it fetches, and who hears of its pieces.
-struct ExpectedFile {
-  std::filesystem::path part_path;
-  std::optional<std::uint64_t> size;  // none: whatever size the body has
+// What one download expects of the body it fetches, and who hears of its pieces.
+struct ExpectedBody {
+  std::optional<std::uint64_t> size;  // none: whatever size the body has, up to the limit
   std::string_view starts_with;
   std::string_view name;
   const ChunkObserver* on_chunk = nullptr;
+  std::uint64_t size_limit = std::numeric_limits<std::uint64_t>::max();
+};
+
+// Where the body of a successful response goes.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // Called once the response is known to be a success, before its first byte. On false,
+  // here and below, errno tells why.
+  virtual bool open() = 0;
+  virtual bool append(std::string_view bytes) = 0;
+  virtual bool finish() = 0;
+};
+
+// The part file beside a download's destination, written in whole blocks.
+class PartFileSink final : public BodySink {
+ public:
+  PartFileSink(std::filesystem::path path, const ProgressReporter& report)
+      : path_(std::move(path)), writer_(report) {}
+
+  bool open() override {
+    created_ = writer_.open(path_);
+    return created_;
+  }
+  bool append(std::string_view bytes) override { return writer_.append(bytes); }
+  bool finish() override { return writer_.finish(); }
+
+  const std::filesystem::path& path() const { return path_; }
+  bool created() const { return created_; }
+
+ private:
+  std::filesystem::path path_;
+  BlockWriter writer_;
+  bool created_ = false;
+};
+
+// A small body kept in memory.
+class TextSink final : public BodySink {
+ public:
+  bool open() override { return true; }
+  bool append(std::string_view bytes) override {
+    text_.append(bytes);
+    return true;
+  }
+  bool finish() override { return true; }
+
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
 };
 
 // One GET exchange, redirects not followed: checks the response's status before any of its
-// body is read, creates the part file only for a success, streams the body into it and
-// watches for steps that stall. A redirect's body is dropped and its target kept for the
-// caller to check and follow. A callback that gives up records why in `failure_`.
+// body is read, opens the sink only for a success, streams the body into it and watches
+// for steps that stall. A redirect's body is dropped and its target kept for the caller
+// to check and follow. A callback that gives up records why in `failure_`.
 class Transfer {
  public:
-  Transfer(CURL* handle, const ExpectedFile& expected, const ProgressReporter& report,
+  Transfer(CURL* handle, const ExpectedBody& expected, BodySink& sink,
            const DownloadSettings& settings)
-      : handle_(handle), expected_(expected), settings_(settings), writer_(report) {}
+      : handle_(handle), expected_(expected), settings_(settings), sink_(sink) {}
 
-  // Runs the exchange to the end of the body; gives the number of bytes written to the
-  // closed part file (none for a redirect).
+  // Runs the exchange to the end of the body; gives the number of bytes handed to the
+  // finished sink (none for a redirect).
   DownloadResult<std::uint64_t> run(const std::string& url) {
     CURL* h = handle_;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text_);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Some hosts, GitHub's API among them, refuse requests that do not name their client.
+    curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT);
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_SIZE);
     curl_easy_setopt(
@@ -109,12 +162,11 @@ class Transfer {
       redirect_target_ = target;
       return 0;
     }
-    if (writer_.is_open() && !writer_.finish())
+    if (sink_open_ && !sink_.finish())
       return std::unexpected(write_error(errno));
-    return writer_.written();
+    return received_;
   }
 
-  bool created_part_file() const { return created_part_file_; }
   // Where the response sent the request on; empty unless it was a redirect.
   const std::string& redirect_target() const { return redirect_target_; }
 
@@ -156,11 +208,11 @@ class Transfer {
       failure_ = bad_status();
       return false;
     }
-    if (!writer_.open(expected_.part_path)) {
+    if (!sink_.open()) {
       failure_ = write_error(errno);
       return false;
     }
-    created_part_file_ = true;
+    sink_open_ = true;
     curl_off_t length = -1;
     curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     announced_size_ = length > 0 ? static_cast<std::uint64_t>(length) : 0;
@@ -176,12 +228,12 @@ class Transfer {
       return 0;
     }
     received_ += bytes.size();
-    if (expected_.size && received_ > *expected_.size) {
+    if (received_ > expected_.size.value_or(expected_.size_limit)) {
       // Longer than the file can be: no need to fill the disk to know that.
       failure_ = DownloadError::Incomplete{std::string(expected_.name)};
       return 0;
     }
-    if (!writer_.append(bytes)) {
+    if (!sink_.append(bytes)) {
       failure_ = write_error(errno);
       return 0;
     }
@@ -226,34 +278,35 @@ class Transfer {
   }
 
   CURL* handle_;
-  const ExpectedFile& expected_;
+  const ExpectedBody& expected_;
   const DownloadSettings& settings_;
-  BlockWriter writer_;
+  BodySink& sink_;
+  bool sink_open_ = false;
   Clock::Instant last_activity_{};
   std::uint64_t received_ = 0;
   std::uint64_t announced_size_ = 0;
   bool response_has_location_ = false;
   bool redirect_ = false;
   std::string redirect_target_;
-  bool created_part_file_ = false;
   std::optional<DownloadError> failure_;
   char error_text_[CURL_ERROR_SIZE] = {};
 };
 
-// Fetches `url` into the part file, following up to MAX_REDIRECTS redirects, each of
-// which must lead where files may come from. Gives the bytes written; the part file, if
-// made, is left for the caller.
-DownloadResult<std::uint64_t> fetch_following_redirects(CURL* handle, std::string url,
-                                                        const ExpectedFile& expected,
-                                                        const ProgressReporter& report,
-                                                        const DownloadSettings& settings,
-                                                        bool& created_part_file) {
+// Fetches `url` into `sink`, following up to MAX_REDIRECTS redirects, each of which must
+// lead where files may come from. Gives the bytes received; what the sink holds on
+// failure is left for the caller.
+DownloadResult<std::uint64_t> fetch_following_redirects(std::string url,
+                                                        const ExpectedBody& expected,
+                                                        BodySink& sink,
+                                                        const DownloadSettings& settings) {
+  auto handle = make_curl_easy();
+  if (!handle)
+    return std::unexpected(DownloadError::Network{handle.error().display()});
   for (long redirects = 0;; ++redirects) {
     if (auto allowed = check_download_url(url); !allowed)
       return std::unexpected(std::move(allowed.error()));
-    Transfer transfer(handle, expected, report, settings);
+    Transfer transfer(handle->get(), expected, sink, settings);
     auto written = transfer.run(url);
-    created_part_file = created_part_file || transfer.created_part_file();
     if (!written || transfer.redirect_target().empty())
       return written;
     if (redirects == MAX_REDIRECTS) {
@@ -268,27 +321,22 @@ DownloadResult<std::uint64_t> fetch_following_redirects(CURL* handle, std::strin
 // Fetches `url` into `destination` by way of its part file, as `expected` says.
 DownloadResult<std::uint64_t> download(const std::string& url,
                                        const std::filesystem::path& destination,
-                                       const ExpectedFile& expected, const ProgressReporter& report,
+                                       const ExpectedBody& expected, const ProgressReporter& report,
                                        const DownloadSettings& settings) {
-  auto handle = make_curl_easy();
-  if (!handle)
-    return std::unexpected(DownloadError::Network{handle.error().display()});
-
   log().info("downloading {} to {}", url, destination.string());
-  bool created_part_file = false;
-  auto written =
-      fetch_following_redirects(handle->get(), url, expected, report, settings, created_part_file);
+  PartFileSink part_file(part_file_path(destination), report);
+  auto written = fetch_following_redirects(url, expected, part_file, settings);
   if (written && expected.size && *written != *expected.size) {
     log().warn("{} ended after {} bytes instead of {}", url, *written, *expected.size);
     written = std::unexpected(DownloadError::Incomplete{std::string(expected.name)});
   }
-  if (written && std::rename(expected.part_path.c_str(), destination.c_str()) != 0)
+  if (written && std::rename(part_file.path().c_str(), destination.c_str()) != 0)
     written = std::unexpected(DownloadError::Write{os_error(errno).message()});
   if (!written) {
     log().warn("download of {} failed: {}", url, written.error().display());
-    if (created_part_file) {
+    if (part_file.created()) {
       std::error_code ignored;
-      std::filesystem::remove(expected.part_path, ignored);
+      std::filesystem::remove(part_file.path(), ignored);
     }
     return written;
   }
@@ -302,7 +350,7 @@ DownloadResult<void> download_file(const std::string& url, const std::filesystem
                                    std::uint64_t expected_size, std::string_view starts_with,
                                    std::string_view file_name, const ProgressReporter& report,
                                    const DownloadSettings& settings) {
-  const ExpectedFile expected{part_file_path(destination), expected_size, starts_with, file_name};
+  const ExpectedBody expected{expected_size, starts_with, file_name};
   if (auto written = download(url, destination, expected, report, settings); !written)
     return std::unexpected(std::move(written.error()));
   if (report)
@@ -314,10 +362,21 @@ DownloadResult<void> download_package(const std::string& url,
                                       const std::filesystem::path& destination,
                                       std::string_view file_name, const ChunkObserver& on_chunk,
                                       const DownloadSettings& settings) {
-  const ExpectedFile expected{part_file_path(destination), std::nullopt, {}, file_name, &on_chunk};
+  const ExpectedBody expected{std::nullopt, {}, file_name, &on_chunk};
   if (auto written = download(url, destination, expected, {}, settings); !written)
     return std::unexpected(std::move(written.error()));
   return {};
+}
+
+DownloadResult<std::string> download_text(const std::string& url, std::uint64_t max_size,
+                                          std::string_view name, const DownloadSettings& settings) {
+  TextSink text;
+  const ExpectedBody expected{std::nullopt, {}, name, nullptr, max_size};
+  if (auto received = fetch_following_redirects(url, expected, text, settings); !received) {
+    log().warn("fetching {} failed: {}", url, received.error().display());
+    return std::unexpected(std::move(received.error()));
+  }
+  return text.take();
 }
 
 }  // namespace vorla

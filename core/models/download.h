@@ -47,4 +47,11 @@ DownloadResult<void> download_package(const std::string& url,
                                       std::string_view file_name, const ChunkObserver& on_chunk,
                                       const DownloadSettings& settings = {});
 
+// Fetches `url` as download_file does (the same address rule, redirects and time-outs)
+// and gives its body, which may be at most `max_size` bytes long. `name` names what is
+// fetched in error texts. Blocks the calling thread.
+DownloadResult<std::string> download_text(const std::string& url, std::uint64_t max_size,
+                                          std::string_view name,
+                                          const DownloadSettings& settings = {});
+
 }  // namespace vorla

@@ -28,6 +28,9 @@ struct DisplayText {
     return "Serveren sendte noe annet enn " + error.file_name +
            " (kanskje en nettside); filen er ikke tatt vare på";
   }
+  std::string operator()(const DownloadError::NotExecutable& error) const {
+    return error.path + " er ikke en fil som kan kjøres";
+  }
 };
 
 }  // namespace

@@ -53,8 +53,14 @@ struct DownloadError {
     bool operator==(const WrongContent&) const = default;
   };
 
-  using Reason =
-      std::variant<Network, BadStatus, Incomplete, Write, Unverified, InsecureUrl, WrongContent>;
+  // The program that was found or installed is not a regular file that may be run.
+  struct NotExecutable {
+    std::string path;
+    bool operator==(const NotExecutable&) const = default;
+  };
+
+  using Reason = std::variant<Network, BadStatus, Incomplete, Write, Unverified, InsecureUrl,
+                              WrongContent, NotExecutable>;
 
   // Any one reason is a DownloadError.
   template <typename R>

@@ -30,6 +30,10 @@ std::string release_host() {
   return host_from("VORLA_RELEASE_HOST", VORLA_DEFAULT_RELEASE_HOST);
 }
 
+std::string release_api_host() {
+  return host_from("VORLA_RELEASE_API_HOST", VORLA_DEFAULT_RELEASE_API_HOST);
+}
+
 std::optional<std::string> extra_ca_bundle() {
   return environment_value("VORLA_CA_BUNDLE");
 }

@@ -13,6 +13,11 @@ std::string model_host();
 // default unless VORLA_RELEASE_HOST names another. Never ends with "/".
 std::string release_host();
 
+// The address of the release host's API, which describes each release's files (name,
+// size, SHA-256 digest) as GitHub's releases API does: the build's default unless
+// VORLA_RELEASE_API_HOST names another. Never ends with "/".
+std::string release_api_host();
+
 // A file of extra certificate authorities to trust beside the system's, from
 // VORLA_CA_BUNDLE; empty when unset.
 std::optional<std::string> extra_ca_bundle();

@@ -8,6 +8,7 @@
 
 #include "core/models/file_sha256.h"
 #include "core/models/hosts.h"
+#include "core/models/linux_llama_runtime.h"
 #include "core/models/unpack.h"
 #include "core/util/log.h"
 
@@ -50,7 +51,7 @@ DownloadResult<void> verify_archive(const RuntimeArchive& archive,
 }  // namespace
 
 const RuntimeArchive& pinned_llama_archive() {
-  static constexpr RuntimeArchive archive{
+  static const RuntimeArchive archive{
       "llama-b10909-bin-macos-arm64.tar.gz",
       "/ggml-org/llama.cpp/releases/download/b10909/llama-b10909-bin-macos-arm64.tar.gz",
       11145825,
@@ -75,7 +76,11 @@ RuntimeLayout llama_runtime_layout(const std::filesystem::path& models_folder) {
 DownloadResult<std::filesystem::path> ensure_llama_runtime(
     const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
     const DownloadSettings& settings) {
+#if defined(__APPLE__)
   return ensure_llama_runtime_from(pinned_llama_archive(), models_folder, status, settings);
+#else
+  return find_or_install_llama_server(models_folder, status, VORLA_LLAMA_ARCHIVE_SHA256, settings);
+#endif
 }
 
 DownloadResult<std::filesystem::path> ensure_llama_runtime_from(
@@ -85,7 +90,13 @@ DownloadResult<std::filesystem::path> ensure_llama_runtime_from(
   std::error_code error;
   if (std::filesystem::is_regular_file(layout.executable, error))
     return layout.executable;
+  return install_llama_runtime(archive, layout, status, settings);
+}
 
+DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive& archive,
+                                                            const RuntimeLayout& layout,
+                                                            const DownloadStatusReporter& status,
+                                                            const DownloadSettings& settings) {
   if (archive.sha256.empty()) {
     log().error("this build has no SHA-256 for {}; refusing to install code it cannot check",
                 archive.file_name);
@@ -113,6 +124,7 @@ DownloadResult<std::filesystem::path> ensure_llama_runtime_from(
     return std::unexpected(std::move(created.error()));
   if (auto unpacked = unpack_flat(layout.archive, layout.runtime_folder); !unpacked)
     return std::unexpected(DownloadError::Write{unpacked.error().display()});
+  std::error_code error;
   std::filesystem::remove(layout.archive, error);
 
   if (!std::filesystem::exists(layout.executable, error)) {

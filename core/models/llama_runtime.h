@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/models/download.h"
@@ -17,10 +18,10 @@ inline constexpr std::string_view LLAMA_PROGRESS_LABEL = "llama.cpp";
 // A release archive of the runtime: where it lies on the release host, its exact size and
 // its SHA-256 digest (64 hexadecimal digits; empty when none is known).
 struct RuntimeArchive {
-  std::string_view file_name;
-  std::string_view url_path;
+  std::string file_name;
+  std::string url_path;
   std::uint64_t size;
-  std::string_view sha256;
+  std::string sha256;
 };
 
 // The pinned release for macOS on Apple silicon. Its digest is a build setting
@@ -36,17 +37,26 @@ struct RuntimeLayout {
 };
 RuntimeLayout llama_runtime_layout(const std::filesystem::path& models_folder);
 
-// Gives the path of `llama-server`, installing the pinned release first when it is not
-// there: the archive is downloaded from the release host, checked against its pinned
-// digest, unpacked flat into the runtime folder and removed. Progress is reported under
-// the label "llama.cpp".
+// Gives the path of the `llama-server` to run, in this platform's way: on macOS the
+// pinned release (ensure_llama_runtime_from), on Linux the first of a server the user
+// provides and the release's Linux build (find_or_install_llama_server). Progress of a
+// download is reported under the label "llama.cpp".
 DownloadResult<std::filesystem::path> ensure_llama_runtime(
     const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
     const DownloadSettings& settings = {});
 
-// The same for any release archive.
+// Gives the installed `llama-server` (any regular file of that name counts), installing
+// `archive` first when there is none.
 DownloadResult<std::filesystem::path> ensure_llama_runtime_from(
     const RuntimeArchive& archive, const std::filesystem::path& models_folder,
     const DownloadStatusReporter& status, const DownloadSettings& settings = {});
+
+// Installs `archive` into the runtime folder: downloads it from the release host, checks
+// it against its digest, unpacks it flat (tar.gz or zip, told apart by content) and
+// removes it. Gives the executable's path once it exists.
+DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive& archive,
+                                                            const RuntimeLayout& layout,
+                                                            const DownloadStatusReporter& status,
+                                                            const DownloadSettings& settings);
 
 }  // namespace vorla

@@ -156,6 +156,7 @@ Result<void> unpack_flat(const std::filesystem::path& archive_path,
     return fail("cannot allocate an archive reader");
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
+  archive_read_support_format_zip(reader.get());
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), ARCHIVE_READ_SIZE) !=
       ARCHIVE_OK) {
     return std::unexpected(archive_error(reader.get()));

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,13 +20,58 @@ namespace {
 using ::testing::UnorderedElementsAre;
 namespace fs = std::filesystem;
 
-class UnpackTest : public ::testing::Test {
+// A member rename for the pack command: names matching the regular expression `from` get
+// it replaced by `to`.
+struct Rename {
+  std::string from;
+  std::string to;
+};
+
+// The two archive formats release builds come in, and how to pack each with a command
+// that can also rename members and keep names that climb out of the folder.
+struct ArchiveFormat {
+  std::string name;
+  std::vector<std::string> pack_command;
+  std::string keep_unsafe_names_option;
+  std::function<std::vector<std::string>(const Rename&)> rename_options;
+  // How many files a pair of hard-linked names becomes: tar stores the second name as a
+  // hard link, which is skipped; zip knows no hard links and stores both as files.
+  std::size_t files_per_hard_linked_pair;
+};
+
+void PrintTo(const ArchiveFormat& format, std::ostream* out) {
+  *out << format.name;
+}
+
+const ArchiveFormat kTarGz{
+    "tar_gz",
+    {"tar", "-czf"},
+    "--absolute-names",
+    [](const Rename& rename) {
+      return std::vector<std::string>{"--transform=s," + rename.from + "," + rename.to + ","};
+    },
+    1};
+const ArchiveFormat kZip{
+    "zip",
+    {"bsdtar", "--format", "zip", "-cf"},
+    "-P",
+    [](const Rename& rename) {
+      return std::vector<std::string>{"-s", "," + rename.from + "," + rename.to + ","};
+    },
+    2};
+
+class UnpackTest : public ::testing::TestWithParam<ArchiveFormat> {
  protected:
-  // Packs `members` of the tree, in that order, with tar; extra arguments go first.
-  fs::path pack(const std::vector<std::string>& members,
-                const std::vector<std::string>& options = {}) {
-    std::vector<std::string> command = {"tar", "-czf", archive_.string(), "-C", tree_.string()};
-    command.insert(command.begin() + 1, options.begin(), options.end());
+  // Packs `members` of the tree, in that order, renamed by `renames`; names that leave
+  // the folder are kept as they are.
+  fs::path pack(const std::vector<std::string>& members, const std::vector<Rename>& renames = {}) {
+    const ArchiveFormat& format = GetParam();
+    std::vector<std::string> command = format.pack_command;
+    command.insert(command.end(), {archive_.string(), "-C", tree_.string()});
+    if (!renames.empty())
+      command.push_back(format.keep_unsafe_names_option);
+    for (const Rename& rename : renames)
+      std::ranges::copy(format.rename_options(rename), std::back_inserter(command));
     command.insert(command.end(), members.begin(), members.end());
     test::run_command(command);
     return archive_;
@@ -37,7 +86,7 @@ class UnpackTest : public ::testing::Test {
 
   test::TempFolder work_;
   fs::path tree_ = work_ / "tree";
-  fs::path archive_ = work_ / "archive.tar.gz";
+  fs::path archive_ = work_ / "archive";
   fs::path folder_ = work_ / "runtime";
   fs::path outside_ = work_ / "outside";
 
@@ -48,7 +97,10 @@ class UnpackTest : public ::testing::Test {
   }
 };
 
-TEST_F(UnpackTest, FlattensFilesAndLinksKeepingModesTimesAndTargets) {
+INSTANTIATE_TEST_SUITE_P(Formats, UnpackTest, ::testing::Values(kTarGz, kZip),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(UnpackTest, FlattensFilesAndLinksKeepingModesTimesAndTargets) {
   test::write_file(tree_ / "llama-b1/bin/llama-server", "server");
   fs::permissions(tree_ / "llama-b1/bin/llama-server", fs::perms(0755));
   test::write_file(tree_ / "llama-b1/lib/deep/libggml.0.dylib", "ggml");
@@ -64,9 +116,8 @@ TEST_F(UnpackTest, FlattensFilesAndLinksKeepingModesTimesAndTargets) {
 
   ASSERT_TRUE(unpack_flat(archive_, folder_));
 
-  // The hard link is skipped: only one of the two names comes through.
   const auto names = unpacked_names();
-  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.size(), 3 + GetParam().files_per_hard_linked_pair);
   EXPECT_THAT(names, ::testing::IsSupersetOf({"llama-server", "libggml.0.dylib", "libggml.dylib"}));
   EXPECT_EQ(test::read_file(folder_ / "llama-server"), "server");
   EXPECT_EQ(fs::status(folder_ / "llama-server").permissions(), fs::perms(0755));
@@ -77,7 +128,7 @@ TEST_F(UnpackTest, FlattensFilesAndLinksKeepingModesTimesAndTargets) {
   EXPECT_EQ(test::read_file(folder_ / "libggml.dylib"), "ggml");
 }
 
-TEST_F(UnpackTest, TheLastEntryOfANameWins) {
+TEST_P(UnpackTest, TheLastEntryOfANameWins) {
   test::write_file(tree_ / "a/lib.dylib", "first");
   test::write_file(tree_ / "b/lib.dylib", "second");
   test::write_file(tree_ / "d/link", "a file now");
@@ -92,7 +143,7 @@ TEST_F(UnpackTest, TheLastEntryOfANameWins) {
   EXPECT_EQ(test::read_file(folder_ / "link"), "a file now");
 }
 
-TEST_F(UnpackTest, NeverWritesOutsideTheFolderOrThroughALink) {
+TEST_P(UnpackTest, NeverWritesOutsideTheFolderOrThroughALink) {
   test::write_file(outside_ / "victim", "untouched");
   test::write_file(outside_ / "older-victim", "untouched");
   // A link left from an earlier install, and a link in the archive, each followed by a
@@ -104,8 +155,7 @@ TEST_F(UnpackTest, NeverWritesOutsideTheFolderOrThroughALink) {
   test::write_file(tree_ / "b/libold.dylib", "replaced");
   test::write_file(tree_ / "up/escape", "inside");
   test::write_file(tree_ / "dots/dotdot", "skipped");
-  pack({"a", "b", "up/escape", "dots/dotdot"},
-       {"--absolute-names", "--transform=s,^up/,../../,", "--transform=s,dotdot$,..,"});
+  pack({"a", "b", "up/escape", "dots/dotdot"}, {{"^up/", "../../"}, {"dotdot$", ".."}});
 
   ASSERT_TRUE(unpack_flat(archive_, folder_));
 
@@ -120,7 +170,7 @@ TEST_F(UnpackTest, NeverWritesOutsideTheFolderOrThroughALink) {
   EXPECT_THAT(unpacked_names(), UnorderedElementsAre("libevil.dylib", "libold.dylib", "escape"));
 }
 
-TEST_F(UnpackTest, AFileReplacesAFolderOfItsName) {
+TEST_P(UnpackTest, AFileReplacesAFolderOfItsName) {
   test::write_file(folder_ / "llama-server/stale", "x");
   test::write_file(tree_ / "bin/llama-server", "server");
   pack({"bin"});
@@ -130,12 +180,13 @@ TEST_F(UnpackTest, AFileReplacesAFolderOfItsName) {
   EXPECT_EQ(test::read_file(folder_ / "llama-server"), "server");
 }
 
-TEST_F(UnpackTest, ADamagedArchiveIsAnError) {
+TEST_P(UnpackTest, ADamagedArchiveIsAnError) {
   test::write_file(tree_ / "bin/llama-server", test::pattern_bytes(200000));
   pack({"bin"});
   const std::string whole = test::read_file(archive_);
 
-  for (const std::string& damaged : {whole.substr(0, whole.size() / 2), std::string("not gzip")}) {
+  for (const std::string& damaged :
+       {whole.substr(0, whole.size() / 2), std::string("not an archive")}) {
     test::write_file(archive_, damaged);
     const auto result = unpack_flat(archive_, folder_);
     ASSERT_FALSE(result);

@@ -18,7 +18,8 @@ std::filesystem::path fresh_folder() {
 
 }  // namespace
 
-Harness::Harness(FakeCaptureHost::Setup microphone_setup)
+Harness::Harness(FakeCaptureHost::Setup microphone_setup,
+                 std::shared_ptr<SetupServices> setup_services)
     : folder(fresh_folder()),
       microphone(std::make_shared<FakeCaptureHost>(std::move(microphone_setup))) {
   const AppPaths paths = AppPaths::inside(folder);
@@ -26,7 +27,7 @@ Harness::Harness(FakeCaptureHost::Setup microphone_setup)
       .shell = shell,
       .audio = spawn_audio_thread(microphone),
       .paths = paths,
-      .setup_services = setup,
+      .setup_services = setup_services ? std::move(setup_services) : setup,
       .desktop = desktop,
       .clock = clock_owner,
   });

@@ -19,7 +19,9 @@ bool last_status_is(const std::vector<std::string>& lines, std::string_view json
 // An AppState wired to fakes: a recording shell, scripted setup work, a fake desktop, an
 // in-memory microphone, a manual clock and a scratch data folder.
 struct Harness {
-  explicit Harness(FakeCaptureHost::Setup microphone = one_second_of_speech());
+  // The state's setup work is `setup_services` when given, else the scripted `setup`.
+  explicit Harness(FakeCaptureHost::Setup microphone = one_second_of_speech(),
+                   std::shared_ptr<SetupServices> setup_services = nullptr);
   ~Harness();
 
   // A microphone that delivers one second of 48 kHz mono, then nothing.

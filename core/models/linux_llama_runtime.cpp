@@ -1,0 +1,96 @@
+#include "core/models/linux_llama_runtime.h"
+
+#include <string>
+#include <vector>
+
+#include "core/models/hosts.h"
+#include "core/models/llama_runtime.h"
+#include "core/models/provided_llama_server.h"
+#include "core/models/release_metadata.h"
+#include "core/util/log.h"
+
+namespace vorla {
+namespace {
+
+constexpr std::string_view LLAMA_REPOSITORY = "ggml-org/llama.cpp";
+// A release's description is a few hundred kilobytes at most.
+constexpr std::uint64_t MAX_RELEASE_METADATA_SIZE = 4 << 20;
+
+spdlog::logger& log() {
+  static const auto logger = vorla::logger("vorla_core::models");
+  return *logger;
+}
+
+std::string release_subject() {
+  return "llama.cpp " + std::string(LLAMA_RELEASE);
+}
+
+// The names the release gives its build for this processor, preferred first; none where
+// the release has no such build.
+std::vector<std::string> linux_archive_names() {
+#if defined(__x86_64__)
+  const std::string stem = "llama-" + std::string(LLAMA_RELEASE) + "-bin-ubuntu-x64";
+  return {stem + ".tar.gz", stem + ".zip"};
+#else
+  return {};
+#endif
+}
+
+// The Linux archive of the release with its size and digest, as the release host's API
+// gives them; the pin, when there is one, stands for the digest.
+DownloadResult<RuntimeArchive> describe_linux_archive(std::string_view pinned_sha256,
+                                                      const DownloadSettings& settings) {
+  const std::string release(LLAMA_RELEASE);
+  const std::string url =
+      release_api_host() + "/repos/" + std::string(LLAMA_REPOSITORY) + "/releases/tags/" + release;
+  const auto metadata = download_text(url, MAX_RELEASE_METADATA_SIZE,
+                                      "opplysningene om " + release_subject(), settings);
+  if (!metadata)
+    return std::unexpected(metadata.error());
+  auto asset = find_release_asset(*metadata, linux_archive_names(), release_subject());
+  if (!asset)
+    return std::unexpected(std::move(asset.error()));
+  const std::string sha256 = pinned_sha256.empty() ? asset->sha256 : std::string(pinned_sha256);
+  if (sha256.empty()) {
+    return std::unexpected(DownloadError::Unverified{
+        release_subject(), "utgivelsesverten oppgir ingen gyldig SHA-256 for " + asset->name});
+  }
+  return RuntimeArchive{
+      .file_name = asset->name,
+      .url_path =
+          "/" + std::string(LLAMA_REPOSITORY) + "/releases/download/" + release + "/" + asset->name,
+      .size = asset->size,
+      .sha256 = sha256,
+  };
+}
+
+}  // namespace
+
+DownloadResult<std::filesystem::path> find_or_install_llama_server(
+    const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
+    std::string_view pinned_sha256, const DownloadSettings& settings) {
+  auto provided = find_provided_llama_server();
+  if (!provided)
+    return std::unexpected(std::move(provided.error()));
+  if (*provided)
+    return std::move(**provided);
+
+  const RuntimeLayout layout = llama_runtime_layout(models_folder);
+  if (is_executable_file(layout.executable)) {
+    log().info("using the installed llama-server: {}", layout.executable.string());
+    return layout.executable;
+  }
+  const auto archive = describe_linux_archive(pinned_sha256, settings);
+  if (!archive)
+    return std::unexpected(archive.error());
+  auto installed = install_llama_runtime(*archive, layout, status, settings);
+  if (installed && !is_executable_file(*installed)) {
+    log().error("{} from {} is not an executable file", installed->string(), archive->file_name);
+    return std::unexpected(DownloadError::NotExecutable{installed->string()});
+  }
+  if (installed)
+    log().info("using the newly installed llama-server: {}", installed->string());
+  return installed;
+}
+
+}  // namespace vorla
