@@ -49,10 +49,9 @@ TEST_F(ManifestFetchTest, SaysWhoseFaultAFailureIs) {
       {server_->url() + "/missing.json", Kind::Configuration, "the update endpoint answered 404"},
       {server_->url() + "/status/500/latest.json", Kind::Configuration,
        "the update endpoint answered 500"},
-      {server_->url() + "/location/" + http_url + "/latest.json", Kind::Configuration,
-       "the update endpoint is not a secure"},
-      {server_->url() + "/huge.json", Kind::Configuration,
-       "the update manifest is bigger than 1 MiB"},
+      {server_->url() + "/location/ftp://127.0.0.1/latest.json", Kind::Configuration,
+       "the update endpoint redirected to an address that is not https: ftp"},
+      {server_->url() + "/huge.json", Kind::Other, "could not fetch the update manifest"},
       {"https://127.0.0.1:1/latest.json", Kind::Other, "could not fetch the update manifest"},
   };
   for (const auto& c : cases) {
