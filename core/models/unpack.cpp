@@ -1,44 +1,23 @@
 #include "core/models/unpack.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
+#include "core/models/archive_reading.h"
 #include "core/util/file_descriptor.h"
 
 namespace vorla {
 namespace {
 
-constexpr std::size_t ARCHIVE_READ_SIZE = 32 * 1024;
-constexpr std::size_t COPY_BUFFER_SIZE = 64 * 1024;
 // Each entry is made under this name first and then renamed over its own name, which
 // replaces a link itself rather than what it points to.
 constexpr const char* STAGING_NAME = ".unpacking";
-
-struct ArchiveReaderDeleter {
-  void operator()(archive* reader) const { archive_read_free(reader); }
-};
-using ArchiveReader = std::unique_ptr<archive, ArchiveReaderDeleter>;
-
-Error archive_error(archive* reader) {
-  const char* text = archive_error_string(reader);
-  return Error(text != nullptr ? text : "the archive cannot be read");
-}
-
-// The system's complaint about one entry, naming it.
-Error entry_error(const std::string& name, int error_number) {
-  return Error(name + ": " + os_error(error_number).message());
-}
 
 // The name an entry gets in the flat folder: the last component of its path.
 std::optional<std::string> flat_name(const char* pathname) {
@@ -70,9 +49,7 @@ class FlatFolder {
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file)
       return std::unexpected(entry_error(name, errno));
-    auto written = copy_contents(reader, file.get(), name);
-    if (written)
-      written = keep_attributes(file.get(), entry, name);
+    auto written = write_entry_contents(reader, entry, file.get(), name);
     if (written && !file.close())
       written = std::unexpected(entry_error(name, errno));
     if (written)
@@ -94,31 +71,7 @@ class FlatFolder {
 
  private:
   FlatFolder(std::filesystem::path path, UniqueFd folder)
-      : path_(std::move(path)), folder_(std::move(folder)), buffer_(COPY_BUFFER_SIZE) {}
-
-  Result<void> copy_contents(archive* reader, int file, const std::string& name) {
-    while (true) {
-      const la_ssize_t count = archive_read_data(reader, buffer_.data(), buffer_.size());
-      if (count < 0)
-        return std::unexpected(archive_error(reader));
-      if (count == 0)
-        return {};
-      if (!write_all(file, std::string_view(buffer_.data(), static_cast<std::size_t>(count))))
-        return std::unexpected(entry_error(name, errno));
-    }
-  }
-
-  static Result<void> keep_attributes(int file, archive_entry* entry, const std::string& name) {
-    if (::fchmod(file, archive_entry_perm(entry) & 0777) != 0)
-      return std::unexpected(entry_error(name, errno));
-    const timespec times[2] = {
-        {0, UTIME_OMIT},
-        {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)},
-    };
-    if (::futimens(file, times) != 0)
-      return std::unexpected(entry_error(name, errno));
-    return {};
-  }
+      : path_(std::move(path)), folder_(std::move(folder)) {}
 
   // Moves the staged entry to `name`, replacing whatever is there: a file, a link, or a
   // folder, which rename cannot replace and is removed first.
@@ -140,7 +93,6 @@ class FlatFolder {
 
   std::filesystem::path path_;
   UniqueFd folder_;
-  std::vector<char> buffer_;
 };
 
 }  // namespace
@@ -151,24 +103,17 @@ Result<void> unpack_flat(const std::filesystem::path& archive_path,
   if (!folder)
     return std::unexpected(std::move(folder.error()));
 
-  ArchiveReader reader(archive_read_new());
+  auto reader = open_archive(archive_path);
   if (!reader)
-    return fail("cannot allocate an archive reader");
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  archive_read_support_format_zip(reader.get());
-  if (archive_read_open_filename(reader.get(), archive_path.c_str(), ARCHIVE_READ_SIZE) !=
-      ARCHIVE_OK) {
-    return std::unexpected(archive_error(reader.get()));
-  }
+    return std::unexpected(std::move(reader.error()));
 
   archive_entry* entry = nullptr;
   while (true) {
-    const int status = archive_read_next_header(reader.get(), &entry);
+    const int status = archive_read_next_header(reader->get(), &entry);
     if (status == ARCHIVE_EOF)
       return {};
     if (status < ARCHIVE_WARN)
-      return std::unexpected(archive_error(reader.get()));
+      return std::unexpected(archive_error(reader->get()));
 
     const auto name = flat_name(archive_entry_pathname(entry));
     if (!name)
@@ -176,7 +121,7 @@ Result<void> unpack_flat(const std::filesystem::path& archive_path,
     const auto type = archive_entry_filetype(entry);
     Result<void> unpacked;
     if (type == AE_IFREG && archive_entry_hardlink(entry) == nullptr) {
-      unpacked = folder->write_file(reader.get(), entry, *name);
+      unpacked = folder->write_file(reader->get(), entry, *name);
     } else if (type == AE_IFLNK && archive_entry_symlink(entry) != nullptr) {
       unpacked = folder->write_link(archive_entry_symlink(entry), *name);
     }
