@@ -1,0 +1,245 @@
+#include "core/update/package_install.h"
+
+#include <fcntl.h>
+#include <spdlog/fmt/fmt.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/models/archive_reading.h"
+#include "core/util/file_descriptor.h"
+#include "core/util/log.h"
+
+namespace vorla {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& update_log() {
+  static const auto log = logger("vorla_core::update");
+  return log;
+}
+
+std::string random_suffix() {
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != sizeof bits)
+    bits = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
+  return fmt::format("{:016x}", bits);
+}
+
+// A hidden sibling of `folder` with a fresh name.
+std::filesystem::path sibling_of(const std::filesystem::path& folder, std::string_view role) {
+  return folder.parent_path() /
+         fmt::format(".{}.{}-{}", folder.filename().string(), role, random_suffix());
+}
+
+// The components of an entry's path, none for the folder itself ("./"); nothing for a path
+// that is absolute or climbs with "..". "." components and repeated or trailing slashes
+// fall away.
+std::optional<std::vector<std::string>> components_of(std::string_view path) {
+  if (path.starts_with('/'))
+    return std::nullopt;
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (part == "..")
+      return std::nullopt;
+    if (!part.empty() && part != ".")
+      parts.emplace_back(part);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return parts;
+}
+
+// The staging folder, reached only through descriptors: each folder on an entry's way is
+// opened without following links, so nothing lands outside it or through a link.
+class StagingTree {
+ public:
+  static Result<StagingTree> create(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0755) != 0)
+      return std::unexpected(entry_error(path.string(), errno));
+    UniqueFd root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root)
+      return std::unexpected(entry_error(path.string(), errno));
+    return StagingTree(std::move(root));
+  }
+
+  Result<void> add(archive* reader, archive_entry* entry) {
+    const std::string name = archive_entry_pathname(entry);
+    const auto parts = components_of(name);
+    if (!parts)
+      return fail("the package holds the path " + name + ", which leaves its folder");
+    if (parts->empty()) {
+      if (archive_entry_filetype(entry) == AE_IFDIR)
+        return {};  // the folder itself, which the staging folder stands for
+      return fail("the package holds " + name + " in place of its folder");
+    }
+    auto parent = open_folders(*parts, parts->size() - 1, name);
+    if (!parent)
+      return std::unexpected(std::move(parent.error()));
+    const char* last = parts->back().c_str();
+    switch (archive_entry_filetype(entry)) {
+      case AE_IFDIR:
+        return add_folder(parent->get(), last, archive_entry_perm(entry), name);
+      case AE_IFLNK:
+        if (::symlinkat(archive_entry_symlink(entry), parent->get(), last) != 0)
+          return std::unexpected(entry_error(name, errno));
+        return {};
+      case AE_IFREG:
+        if (archive_entry_hardlink(entry) == nullptr)
+          return add_file(reader, entry, parent->get(), last, name);
+        break;
+      default:
+        break;
+    }
+    return fail("the package holds " + name + ", which is no folder, file or link");
+  }
+
+ private:
+  explicit StagingTree(UniqueFd root) : root_(std::move(root)) {}
+
+  // Opens the first `count` components as folders, making those that are missing.
+  Result<UniqueFd> open_folders(const std::vector<std::string>& parts, std::size_t count,
+                                const std::string& name) const {
+    UniqueFd folder(::dup(root_.get()));
+    for (std::size_t i = 0; i < count && folder; ++i) {
+      if (::mkdirat(folder.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
+        return std::unexpected(entry_error(name, errno));
+      folder = UniqueFd(::openat(folder.get(), parts[i].c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!folder)
+      return std::unexpected(entry_error(name, errno));
+    return folder;
+  }
+
+  static Result<void> add_folder(int parent, const char* last, mode_t mode,
+                                 const std::string& name) {
+    if (::mkdirat(parent, last, 0755) != 0 && errno != EEXIST)
+      return std::unexpected(entry_error(name, errno));
+    UniqueFd folder(::openat(parent, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder || ::fchmod(folder.get(), (mode & 0777) | 0700) != 0)
+      return std::unexpected(entry_error(name, errno));
+    return {};
+  }
+
+  static Result<void> add_file(archive* reader, archive_entry* entry, int parent, const char* last,
+                               const std::string& name) {
+    UniqueFd file(
+        ::openat(parent, last, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file)
+      return std::unexpected(entry_error(name, errno));
+    if (auto written = write_entry_contents(reader, entry, file.get(), name); !written)
+      return written;
+    if (!file.close())
+      return std::unexpected(entry_error(name, errno));
+    return {};
+  }
+
+  UniqueFd root_;
+};
+
+Result<void> unpack_tree(const std::filesystem::path& package, StagingTree& tree) {
+  auto reader = open_archive(package);
+  if (!reader)
+    return std::unexpected(std::move(reader.error()));
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int status = archive_read_next_header(reader->get(), &entry);
+    if (status == ARCHIVE_EOF)
+      return {};
+    if (status < ARCHIVE_WARN)
+      return std::unexpected(archive_error(reader->get()));
+    if (auto added = tree.add(reader->get(), entry); !added)
+      return added;
+  }
+}
+
+std::set<std::string> top_level_names(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// What the unpacked package must be before it may replace `program_folder`.
+Result<void> check_unpacked(const std::filesystem::path& staging,
+                            const std::filesystem::path& program_folder,
+                            const std::filesystem::path& required_file) {
+  struct stat info {};
+  if (::fstatat(AT_FDCWD, (staging / required_file).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0)
+    return fail("the package holds no program " + required_file.string() + " that can run");
+  const std::set<std::string> packed = top_level_names(staging);
+  for (const std::string& name : top_level_names(program_folder)) {
+    if (!packed.contains(name))
+      return fail(program_folder.string() + " holds " + name +
+                  ", which the package does not; it is not a folder of the program alone");
+  }
+  return {};
+}
+
+// Swaps the two folders' names: in one step where the file system can, otherwise in two,
+// putting the old folder back if the second fails. Afterwards `staging` names the old copy.
+Result<void> swap_folders(const std::filesystem::path& staging,
+                          const std::filesystem::path& program_folder,
+                          std::filesystem::path& old_copy) {
+  old_copy = staging;
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, program_folder.c_str(), RENAME_EXCHANGE) ==
+      0)
+    return {};
+  if (errno != EINVAL)
+    return fail("cannot put the new program in place", os_error(errno));
+  old_copy = sibling_of(program_folder, "old");
+  if (::rename(program_folder.c_str(), old_copy.c_str()) != 0)
+    return fail("cannot move the old program aside", os_error(errno));
+  if (::rename(staging.c_str(), program_folder.c_str()) != 0) {
+    const int error = errno;
+    ::rename(old_copy.c_str(), program_folder.c_str());
+    old_copy = staging;
+    return fail("cannot put the new program in place", os_error(error));
+  }
+  return {};
+}
+
+void remove_quietly(const std::filesystem::path& folder, std::string_view what) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (error)
+    update_log()->warn("could not remove {} {}: {}", what, folder.string(), error.message());
+}
+
+}  // namespace
+
+Result<void> install_package(const std::filesystem::path& package,
+                             const std::filesystem::path& program_folder,
+                             const std::filesystem::path& required_file) {
+  const std::filesystem::path staging = sibling_of(program_folder, "new");
+  auto tree = StagingTree::create(staging);
+  if (!tree)
+    return fail("cannot unpack the update", tree.error());
+  Result<void> ready = unpack_tree(package, *tree);
+  if (ready)
+    ready = check_unpacked(staging, program_folder, required_file);
+  std::filesystem::path old_copy;
+  if (ready)
+    ready = swap_folders(staging, program_folder, old_copy);
+  if (!ready) {
+    remove_quietly(staging, "the unpacked update");
+    return fail("cannot install the update", ready.error());
+  }
+  update_log()->info("installed {} into {}", package.string(), program_folder.string());
+  remove_quietly(old_copy, "the old program");
+  return {};
+}
+
+}  // namespace vorla
