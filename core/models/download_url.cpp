@@ -37,18 +37,23 @@ bool is_loopback_host(std::string host) {
 
 }  // namespace
 
-DownloadResult<void> check_download_url(const std::string& url) {
+Result<UrlParts> parse_url(const std::string& url) {
   const std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
   if (!parsed)
-    return std::unexpected(DownloadError::Network{"out of memory"});
+    return fail("out of memory");
   if (const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
       code != CURLUE_OK)
-    return std::unexpected(DownloadError::Network{curl_url_strerror(code)});
-  const std::string scheme = part_of(parsed.get(), CURLUPART_SCHEME);
-  if (scheme == "https" ||
-      (scheme == "http" && is_loopback_host(part_of(parsed.get(), CURLUPART_HOST))))
+    return fail(curl_url_strerror(code));
+  return UrlParts{part_of(parsed.get(), CURLUPART_SCHEME), part_of(parsed.get(), CURLUPART_HOST)};
+}
+
+DownloadResult<void> check_download_url(const std::string& url) {
+  const auto parts = parse_url(url);
+  if (!parts)
+    return std::unexpected(DownloadError::Network{parts.error().display()});
+  if (parts->scheme == "https" || (parts->scheme == "http" && is_loopback_host(parts->host)))
     return {};
-  return std::unexpected(DownloadError::InsecureUrl{scheme});
+  return std::unexpected(DownloadError::InsecureUrl{parts->scheme});
 }
 
 }  // namespace vorla

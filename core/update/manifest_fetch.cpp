@@ -1,11 +1,9 @@
 #include "core/update/manifest_fetch.h"
 
-#include <curl/curl.h>
-
-#include <memory>
 #include <variant>
 
 #include "core/models/download.h"
+#include "core/models/download_url.h"
 
 namespace vorla {
 namespace {
@@ -15,17 +13,6 @@ constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
 
 std::unexpected<UpdateError> configuration_fault(std::string why) {
   return std::unexpected(UpdateError::configuration(Error(std::move(why))));
-}
-
-bool is_https(const std::string& url) {
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  char* scheme = nullptr;
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-      curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
-    return false;
-  const bool https = std::string_view(scheme) == "https";
-  curl_free(scheme);
-  return https;
 }
 
 // Whose fault a failed fetch is: an answer refused or a redirect away from https is the
@@ -45,7 +32,7 @@ UpdateError classify(const DownloadError& failure) {
 UpdateResult<std::string> fetch_update_manifest(const std::string& endpoint) {
   if (endpoint.empty())
     return configuration_fault("no update endpoint is configured");
-  if (!is_https(endpoint))
+  if (const auto parts = parse_url(endpoint); !parts || parts->scheme != "https")
     return configuration_fault("the update endpoint is not a secure (https) address");
   auto text = download_text(endpoint, kMaxManifestBytes, "latest.json");
   if (!text)

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spdlog/fmt/fmt.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/models/archive_reading.h"
+#include "core/util/atomic_file.h"
 #include "core/util/file_descriptor.h"
 #include "core/util/log.h"
 
@@ -27,17 +27,10 @@ const std::shared_ptr<spdlog::logger>& update_log() {
   return log;
 }
 
-std::string random_suffix() {
-  std::uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, 0) != sizeof bits)
-    bits = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
-  return fmt::format("{:016x}", bits);
-}
-
 // A hidden sibling of `folder` with a fresh name.
 std::filesystem::path sibling_of(const std::filesystem::path& folder, std::string_view role) {
   return folder.parent_path() /
-         fmt::format(".{}.{}-{}", folder.filename().string(), role, random_suffix());
+         fmt::format(".{}.{}-{}", folder.filename().string(), role, random_name_suffix());
 }
 
 // The components of an entry's path, none for the folder itself ("./"); nothing for a path

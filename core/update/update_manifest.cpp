@@ -1,9 +1,6 @@
 #include "core/update/update_manifest.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
+#include "core/models/download_url.h"
 #include "core/util/json_fields.h"
 #include "core/util/json_parser.h"
 
@@ -23,11 +20,6 @@ std::optional<std::string> text_member(const Json& object, const char* key) {
   if (found == object.end() || !json_fields::read(*found, text))
     return std::nullopt;
   return text;
-}
-
-bool is_absolute_url(const std::string& url) {
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  return parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
 }
 
 }  // namespace
@@ -85,7 +77,7 @@ UpdateResult<UpdateRelease> parse_update_manifest(std::string_view text,
   const auto signature = text_member(*entry, "signature");
   if (!url || !signature)
     return refuse("no \"url\" and \"signature\" for " + std::string(platform));
-  if (!is_absolute_url(*url))
+  if (!parse_url(*url))
     return refuse("\"" + *url + "\" is not a URL");
   return UpdateRelease{
       .version = std::move(*version),

@@ -24,14 +24,6 @@ Error errno_error(const std::string& what, int error_number) {
 constexpr std::string_view kStagedMarker = ".tmp-";
 constexpr std::size_t kSuffixDigits = 16;
 
-std::string random_suffix() {
-  std::uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, 0) != sizeof bits) {
-    bits = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
-  }
-  return fmt::format("{:0{}x}", bits, kSuffixDigits);
-}
-
 std::filesystem::path containing_folder(const std::filesystem::path& path) {
   return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
 }
@@ -89,13 +81,21 @@ bool is_staged_file_name(std::string_view name) {
 
 }  // namespace
 
+std::string random_name_suffix() {
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != sizeof bits) {
+    bits = static_cast<std::uint64_t>(::getpid()) ^ static_cast<std::uint64_t>(::time(nullptr));
+  }
+  return fmt::format("{:0{}x}", bits, kSuffixDigits);
+}
+
 Result<StagedFile> StagedFile::write_beside(const std::filesystem::path& target,
                                             std::string_view contents) {
   const std::filesystem::path folder = containing_folder(target);
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto path =
-        folder / ("." + target.filename().string() + std::string(kStagedMarker) + random_suffix());
+    auto path = folder / ("." + target.filename().string() + std::string(kStagedMarker) +
+                          random_name_suffix());
     // Mode 0666 lets the umask decide, as for any newly created file.
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/util/error.h"
 
 namespace vorla {
+
+// 16 random lower-case hexadecimal digits, for the names of temporary files and folders.
+std::string random_name_suffix();
 
 // New contents for a file, written and flushed to a temporary file beside it and waiting
 // to replace it. Lets a caller do the slow part (writing, flushing) before it takes a lock
