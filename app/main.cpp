@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
   log->info("{} {} starting", vorla::kProductName, vorla::kVersion);
   log->debug("speech library: {}; {}", vorla::whisper_library_version(),
              vorla::whisper_system_info());
-  return vorla::run(argv[0]);
+  return vorla::run(argc, argv);
 }

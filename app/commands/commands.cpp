@@ -12,19 +12,21 @@
 #include "app/state/setup.h"
 #include "app/state/status_control.h"
 #include "app/state/status_json.h"
+#include "app/updater/update_check.h"
+#include "app/updater/update_install.h"
 #include "app/version.h"
 #include "core/history/history.h"
 #include "core/settings/settings.h"
 #include "core/stats/stats.h"
 #include "core/util/json_text.h"
 #include "core/util/log.h"
+#include "core/util/thread.h"
 #include "engine/whisper/whisper_info.h"
 
 namespace vorla {
 namespace {
 
 constexpr std::string_view kNull = "null";
-constexpr std::string_view kNoUpdater = "Oppdateringstilstanden er ikke registrert.";
 
 const auto& commands_log() {
   static const auto logger = vorla::logger("vorla_lib::commands");
@@ -37,13 +39,19 @@ struct CommandCall {
   const CommandArgs& args;
   const std::shared_ptr<AppState>& state;
   DesktopServices& desktop;
+  const std::shared_ptr<Updates>& updates;  // empty until start-up has registered it
 };
 
 using Command = Result<std::string> (*)(const CommandCall&);
 
+// How a command runs: at once on the commands' thread, or, for network work that may take
+// minutes, on a thread of its own so that the commands behind it are not held up.
+enum class Pace { Quick, Slow };
+
 struct CommandEntry {
   bool needs_state;
   Command run;
+  Pace pace = Pace::Quick;
 };
 
 Result<std::string> get_platform(const CommandCall&) {
@@ -115,9 +123,27 @@ Result<std::string> retry_setup(const CommandCall& call) {
   return std::string(kNull);
 }
 
-// The updater is not part of this build: its three commands say so.
-Result<std::string> no_updater(const CommandCall&) {
-  return fail(std::string(kNoUpdater));
+Result<std::string> update_state(const CommandCall& call) {
+  if (!call.updates)
+    return std::unexpected(updates_not_registered());
+  return update_state_to_json(call.updates->state());
+}
+
+Result<std::string> check_update(const CommandCall& call) {
+  if (!call.updates)
+    return std::unexpected(updates_not_registered());
+  const auto checked = check_for_update(*call.updates, call.state.get());
+  if (!checked) {
+    commands_log()->info("update check failed: {}", checked.error().error.display());
+    return fail(check_failure_text(checked.error()));
+  }
+  return update_state_to_json(*checked);
+}
+
+Result<std::string> install_update_command(const CommandCall& call) {
+  if (auto installed = install_update(call.state, call.updates); !installed)
+    return std::unexpected(std::move(installed.error()));
+  return std::string(kNull);
 }
 
 const std::map<std::string_view, CommandEntry>& command_table() {
@@ -135,14 +161,26 @@ const std::map<std::string_view, CommandEntry>& command_table() {
       {"open_microphone_settings", {false, open_microphone_settings}},
       {"test_paste", {true, test_paste}},
       {"retry_setup", {true, retry_setup}},
-      {"update_state", {false, no_updater}},
-      {"check_update", {false, no_updater}},
-      {"install_update", {false, no_updater}},
+      {"update_state", {false, update_state}},
+      {"check_update", {false, check_update, Pace::Slow}},
+      {"install_update", {false, install_update_command, Pace::Slow}},
   };
   return table;
 }
 
-Result<std::string> dispatch(const CommandContext& context, std::string_view name,
+// A call that passed the checks every command shares, ready to run.
+struct PreparedCall {
+  std::string_view name;
+  const CommandEntry* entry;
+  CommandArgs args;
+  std::shared_ptr<AppState> state;
+
+  Result<std::string> run(const CommandContext& context) const {
+    return entry->run(CommandCall{name, args, state, *context.desktop, context.updates->get()});
+  }
+};
+
+Result<PreparedCall> prepare(const CommandContext& context, std::string_view name,
                              std::string_view args_json) {
   const auto entry = command_table().find(name);
   if (entry == command_table().end())
@@ -152,13 +190,17 @@ Result<std::string> dispatch(const CommandContext& context, std::string_view nam
   auto args = CommandArgs::parse(entry->first, args_json);
   if (!args)
     return std::unexpected(std::move(args.error()));
-  std::shared_ptr<AppState> state;
-  if (entry->second.needs_state) {
-    state = context.state->get();
-    if (!state)
-      return fail(fmt::format("state not managed for command {}", name));
-  }
-  return entry->second.run(CommandCall{entry->first, *args, state, *context.desktop});
+  std::shared_ptr<AppState> state = context.state->get();
+  if (entry->second.needs_state && !state)
+    return fail(fmt::format("state not managed for command {}", name));
+  return PreparedCall{entry->first, &entry->second, std::move(*args), std::move(state)};
+}
+
+void answer(std::string_view name, Result<std::string> result, CommandReply& reply) {
+  if (!result)
+    commands_log()->warn("command {} refused: {}", echoed_command_name(name),
+                         result.error().display());
+  reply(std::move(result));
 }
 
 }  // namespace
@@ -166,11 +208,22 @@ Result<std::string> dispatch(const CommandContext& context, std::string_view nam
 CommandHandler make_command_handler(CommandContext context) {
   return [context = std::move(context)](std::string_view name, std::string_view args_json,
                                         CommandReply reply) {
-    auto answer = dispatch(context, name, args_json);
-    if (!answer)
-      commands_log()->warn("command {} refused: {}", echoed_command_name(name),
-                           answer.error().display());
-    reply(std::move(answer));
+    auto call = prepare(context, name, args_json);
+    if (!call) {
+      answer(name, std::unexpected(std::move(call.error())), reply);
+      return;
+    }
+    if (call->entry->pace == Pace::Quick) {
+      answer(name, call->run(context), reply);
+      return;
+    }
+    // Shared, so that the reply is still there to refuse the call if no thread starts.
+    auto shared_reply = std::make_shared<CommandReply>(std::move(reply));
+    auto slow = [context, call = std::move(*call), shared_reply] {
+      answer(call.name, call.run(context), *shared_reply);
+    };
+    if (auto started = spawn_named_thread("vorla-update", std::move(slow)); !started)
+      answer(name, fail("could not start the command", started.error()), *shared_reply);
   };
 }
 

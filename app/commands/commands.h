@@ -6,6 +6,7 @@
 #include "app/state/app_state.h"
 #include "app/state/locked.h"
 #include "app/state/services.h"
+#include "app/updater/updates.h"
 
 namespace vorla {
 
@@ -17,9 +18,11 @@ using ManagedState = Locked<std::shared_ptr<AppState>>;
 struct CommandContext {
   std::shared_ptr<const ManagedState> state;
   std::shared_ptr<DesktopServices> desktop;
+  std::shared_ptr<const ManagedUpdates> updates;
 };
 
-// Answers the window's commands, each on the calling thread and at once.
+// Answers the window's commands, each on the calling thread and at once, except the
+// update check and install, which answer later from a thread of their own.
 CommandHandler make_command_handler(CommandContext context);
 
 }  // namespace vorla

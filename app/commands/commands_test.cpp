@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "app/state/status_control.h"
 #include "app/state/testing/harness.h"
 #include "core/util/json_parser.h"
 #include "core/util/testing/log_capture.h"
+#include "tests/tools/update_server.h"
 
 namespace vorla {
 namespace {
@@ -64,20 +66,28 @@ std::string repeated(std::string_view piece, int times) {
   return text;
 }
 
-// The handler over a harness's state, which the test makes known when it likes.
+// The handler over a harness's state and an update store, which the test makes known when
+// it likes.
 struct Commands {
   Harness h;
   std::shared_ptr<ManagedState> managed = std::make_shared<ManagedState>();
-  CommandHandler handler = make_command_handler({managed, h.desktop});
+  std::shared_ptr<ManagedUpdates> managed_updates = std::make_shared<ManagedUpdates>();
+  CommandHandler handler = make_command_handler({managed, h.desktop, managed_updates});
 
   Commands() { managed->store(h.state); }
 
-  // The handler answers on the calling thread, before it returns.
+  // The answer, which the update check and install give from a thread of their own and
+  // every other command on the calling thread, before the handler returns.
   Result<std::string> call(std::string_view name, std::string_view args = "{}") {
-    std::optional<Result<std::string>> answer;
-    handler(name, args, [&](Result<std::string> result) { answer = std::move(result); });
-    EXPECT_TRUE(answer.has_value()) << name << " did not answer at once";
-    return answer.value_or(fail("no answer"));
+    auto answer = std::make_shared<std::promise<Result<std::string>>>();
+    auto answered = answer->get_future();
+    handler(name, args, [answer](Result<std::string> result) { answer->set_value(result); });
+    if (name != "check_update" && name != "install_update") {
+      EXPECT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready) << name;
+    }
+    if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+      return fail("no answer");
+    return answered.get();
   }
 
   std::string error_of(std::string_view name, std::string_view args = "{}") {
@@ -281,10 +291,58 @@ TEST(CommandsTest, RetrySetupStartsOneRunAndAnswersAtOnce) {
                                             "ggml-silero-v5.1.2.bin gpu=true"));
 }
 
-TEST(CommandsTest, UpdateCommandsSayThereIsNoUpdater) {
+TEST(CommandsTest, UpdateCommandsWithoutTheStoreSayItIsNotRegistered) {
   Commands c;
+  c.h.state->status.store(status::Idle{});
   for (const auto* name : {"update_state", "check_update", "install_update"})
     EXPECT_EQ(c.error_of(name), "Oppdateringstilstanden er ikke registrert.") << name;
+}
+
+TEST(CommandsTest, UpdateCommandsWorkOnTheRegisteredStore) {
+  test::UpdateServer server;
+  test::TempFolder program;
+  server.publish("1.2.0", program.path());
+  Commands c;
+  const auto register_updates = [&](const std::string& endpoint) {
+    c.managed_updates->store(std::make_shared<Updates>(
+        make_update_facility({.endpoint = endpoint,
+                              .public_key = server.public_key(),
+                              .current_version = "1.0.0",
+                              .download = {.step_timeout = std::chrono::seconds(1)}}),
+        "1.0.0"));
+  };
+  register_updates(server.endpoint());
+  EXPECT_EQ(c.call("update_state"), R"({"current":"1.0.0","available":null})");
+  EXPECT_EQ(c.call("check_update"), R"({"current":"1.0.0","available":"1.2.0"})");
+  EXPECT_EQ(c.call("update_state"), R"({"current":"1.0.0","available":"1.2.0"})");
+
+  c.h.state->status.store(status::Recording{});
+  EXPECT_EQ(c.error_of("install_update"), "Vorla er opptatt. Prøv igjen når statusen er «Klar».");
+  c.managed->store(nullptr);
+  EXPECT_EQ(c.error_of("install_update"), "Vorla er ikke klar.");
+
+  // Whatever went wrong, the window hears one of two texts.
+  register_updates(server.server().url() + "/missing.json");
+  EXPECT_EQ(c.error_of("check_update"),
+            "Oppdateringstjenesten er feil konfigurert. Dette skyldes ikke nettverket ditt.");
+  register_updates(server.server().url() + "/stall-head/latest.json");
+  EXPECT_EQ(c.error_of("check_update"),
+            "Fant ikke oppdateringer. Sjekk at du er på nett og prøv igjen.");
+}
+
+TEST(CommandsTest, ASlowCommandDoesNotHoldUpTheOthers) {
+  test::UpdateServer server;
+  Commands c;
+  c.managed_updates->store(std::make_shared<Updates>(
+      make_update_facility({.endpoint = server.server().url() + "/stall-head/latest.json",
+                            .download = {.step_timeout = std::chrono::seconds(5)}}),
+      "1.0.0"));
+  std::promise<Result<std::string>> checked;
+  c.handler("check_update", "{}", [&](Result<std::string> result) { checked.set_value(result); });
+  ASSERT_TRUE(server.server().wait_for_line("GET /stall-head/latest.json"));
+  EXPECT_TRUE(c.call("get_platform"));
+  EXPECT_TRUE(c.call("get_settings"));
+  EXPECT_FALSE(checked.get_future().get());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "app/shell/qt_shell.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
@@ -142,14 +141,10 @@ void QtShell::exit(int code) {
 }
 
 void QtShell::restart() {
-  ui_.post([] {
-    const QString program = QCoreApplication::applicationFilePath();
-    if (!QProcess::startDetached(program, {})) {
-      shell_log()->error("could not start {} again", program.toStdString());
-      return;
-    }
-    QCoreApplication::exit(0);
-  });
+  shell_log()->info("restarting");
+  restart_requested_.store(true);
+  if (!ui_.post([] { QCoreApplication::exit(0); }))
+    shell_log()->error("cannot restart: the event loop has ended");
 }
 
 }  // namespace vorla

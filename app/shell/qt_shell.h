@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -29,7 +30,11 @@ class QtShell final : public Shell {
   void hide_overlay() override;
   void show_main_window() override;
   void exit(int code) override;
+  // Ends the event loop; the program then starts itself again (see run()).
   void restart() override;
+
+  // Whether the event loop ended for a restart.
+  bool restart_requested() const { return restart_requested_.load(); }
 
  private:
   struct Screens {
@@ -49,6 +54,7 @@ class QtShell final : public Shell {
 
   mutable std::mutex screens_mutex_;
   Screens screens_;
+  std::atomic<bool> restart_requested_{false};
 };
 
 }  // namespace vorla

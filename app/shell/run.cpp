@@ -12,6 +12,7 @@
 #include "app/shell/desktop.h"
 #include "app/shell/qt_shell.h"
 #include "app/shell/quit_signals.h"
+#include "app/shell/start_again.h"
 #include "app/state/data_folder.h"
 #include "app/state/dictation.h"
 #include "app/state/real_desktop_services.h"
@@ -20,8 +21,12 @@
 #include "app/state/shut_down.h"
 #include "app/state/status_control.h"
 #include "app/tray/qt_tray.h"
+#include "app/updater/update_check.h"
+#include "app/updater/update_item.h"
 #include "app/version.h"
+#include "core/update/update_configuration.h"
 #include "core/util/log.h"
+#include "core/util/program_folder.h"
 #include "core/util/thread.h"
 #include "platform/audio/portaudio_capture_host.h"
 
@@ -33,21 +38,15 @@ const auto& lib_log() {
   return logger;
 }
 
-// Shows the main window on its settings page, where the update card looks for an update
-// itself: this build has no updater to install one from the tray.
-void open_update_card(QtShell& shell) {
-  shell.show_main_window();
-  shell.emit_event("navigate", "\"general\"");
-}
-
 TrayActions tray_actions(const std::shared_ptr<AppState>& state,
+                         const std::shared_ptr<Updates>& updates,
                          const std::shared_ptr<QtShell>& shell) {
   return TrayActions{
       .toggle_pause =
           [state] {
             set_paused(state, !std::holds_alternative<status::Paused>(current_status(*state)));
           },
-      .update = [shell] { open_update_card(*shell); },
+      .update = [state, updates] { on_update_item(state, updates); },
       .show_main_window = [shell] { shell->show_main_window(); },
       .exit = [shell](int code) { shell->exit(code); },
   };
@@ -56,13 +55,32 @@ TrayActions tray_actions(const std::shared_ptr<AppState>& state,
 // What runs while the event loop does.
 struct Running {
   std::unique_ptr<Desktop> desktop;
+  std::shared_ptr<QtShell> shell;
   std::shared_ptr<AppState> state;
 };
 
+// The updater of the program that runs from `executable`.
+std::shared_ptr<Updates> make_updates(const std::filesystem::path& executable) {
+  const auto program_folder = installed_program_folder(executable);
+  if (!program_folder)
+    lib_log()->info("not an installed copy ({}): updates are found but not installed",
+                    executable.string());
+  return std::make_shared<Updates>(make_update_facility({
+                                       .endpoint = update_endpoint(),
+                                       .public_key = update_public_key(),
+                                       .current_version = kVersion,
+                                       .program_folder = program_folder,
+                                   }),
+                                   kVersion);
+}
+
 // The start-up hook: runs once on the UI thread before the event loop delivers events.
-// Window commands that need the state are refused until it is in `managed`.
+// Window commands that need the state are refused until it is in `managed`, and the
+// update commands until the update store is in `managed_updates`.
 Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
-                         const std::shared_ptr<DesktopServices>& services) {
+                         const std::shared_ptr<ManagedUpdates>& managed_updates,
+                         const std::shared_ptr<DesktopServices>& services,
+                         const std::filesystem::path& executable) {
   // A Linux desktop gives a tray program no dock entry, so there is no accessory mode to ask
   // for; the main window is a normal window only while it is shown.
   auto data_folder = create_data_folder(process_env);
@@ -70,7 +88,8 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
     return std::unexpected(data_folder.error());
   lib_log()->info("data folder {}", data_folder->string());
 
-  auto commands = serve_commands_on_thread(make_command_handler({managed, services}));
+  auto commands =
+      serve_commands_on_thread(make_command_handler({managed, services, managed_updates}));
   if (!commands)
     return std::unexpected(commands.error());
   auto desktop = std::make_unique<Desktop>(std::move(*commands));
@@ -83,8 +102,10 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
       .setup_services = std::make_shared<RealSetupServices>(),
       .desktop = services,
   });
-  state->tray.store(desktop->build_tray(tray_actions(state, shell)).handles());
+  const auto updates = make_updates(executable);
+  state->tray.store(desktop->build_tray(tray_actions(state, updates, shell)).handles());
   managed->store(state);
+  managed_updates->store(updates);
 
   // Without a tray the main window is the only way to the settings and to quitting.
   const bool has_tray = QSystemTrayIcon::isSystemTrayAvailable();
@@ -101,10 +122,11 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
     return fail("could not start the hotkey thread", hotkeys.error());
   }
   start_setup(state);
+  start_update_checks(updates, state);
 
   if (!onboarded || !has_tray)
     shell->show_main_window();
-  return Running{std::move(desktop), std::move(state)};
+  return Running{std::move(desktop), shell, std::move(state)};
 }
 
 // Ends the program as the tray's quit item does: for a quit signal, the event loop stops.
@@ -122,7 +144,9 @@ void end_orderly(Running running) {
 
 }  // namespace
 
-int run(char* program) {
+int run(int argc, char** argv) {
+  // Read now: an update replaces the file, and the kernel's link then names the old one.
+  const std::filesystem::path executable = running_executable();
   apply_engine_flags();
   register_app_scheme();
   QCoreApplication::setApplicationName(kProductName);
@@ -133,7 +157,7 @@ int run(char* program) {
   // Qt and its web engine see no command-line switches of ours, so none can turn on
   // debugging or change the engine's behaviour.
   int qt_argc = 1;
-  char* qt_argv[] = {program, nullptr};
+  char* qt_argv[] = {argv[0], nullptr};
   QApplication app(qt_argc, qt_argv);
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -143,8 +167,8 @@ int run(char* program) {
                  quit_signals.error().display().c_str());
     return 1;
   }
-  auto running =
-      start_up(std::make_shared<ManagedState>(), std::make_shared<RealDesktopServices>());
+  auto running = start_up(std::make_shared<ManagedState>(), std::make_shared<ManagedUpdates>(),
+                          std::make_shared<RealDesktopServices>(), executable);
   if (!running) {
     std::fprintf(stderr, "error while building Vorla: %s\n", running.error().display().c_str());
     return 1;
@@ -152,7 +176,10 @@ int run(char* program) {
   lib_log()->info("{} {} running", kProductName, kVersion);
   const int code = QApplication::exec();
   lib_log()->info("event loop ended with code {}", code);
+  const bool restart = running->shell->restart_requested();
   end_orderly(std::move(*running));
+  if (restart)
+    return start_again(executable, std::span(argv, argc));
   lib_log()->info("{} ended", kProductName);
   return code;
 }

@@ -3,28 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/tray/testing/recording_tray.h"
+
 namespace vorla {
 namespace {
 
 using ::testing::ElementsAre;
 
-// Records every change as one line, in order.
-class RecordingTray : public TrayHandles {
- public:
-  void set_image(TrayImage image) override {
-    const char* names[] = {"ring", "disc", "ring+dot"};
-    calls.push_back(std::string("image ") + names[static_cast<int>(image)]);
-  }
-  void set_tooltip(const std::string& text) override { calls.push_back("tooltip " + text); }
-  void set_status_text(const std::string& text) override { calls.push_back("status " + text); }
-  void set_pause_item(const std::string& text, bool enabled) override {
-    calls.push_back("pause " + text + (enabled ? " (on)" : " (off)"));
-  }
-  void set_update_text(const std::string& text) override { calls.push_back("update " + text); }
-  void disable_pause_item() override { calls.push_back("pause (off)"); }
-
-  std::vector<std::string> calls;
-};
+using testing::RecordingTray;
 
 TEST(RefreshTrayTest, FollowsTheStatus) {
   struct Case {
@@ -51,7 +37,7 @@ TEST(RefreshTrayTest, FollowsTheStatus) {
   for (const auto& c : cases) {
     RecordingTray tray;
     refresh_tray(tray, c.status, /*updating=*/false);
-    EXPECT_EQ(tray.calls, c.calls) << status_kind(c.status);
+    EXPECT_EQ(tray.calls(), c.calls) << status_kind(c.status);
   }
 }
 
@@ -59,15 +45,16 @@ TEST(RefreshTrayTest, DuringAnUpdateOnlyIconAndTooltipFollow) {
   RecordingTray tray;
   show_tray_message(tray, "Laster ned oppdatering, 40 %");
   refresh_tray(tray, status::Idle{}, /*updating=*/true);
-  EXPECT_THAT(tray.calls, ElementsAre("status Laster ned oppdatering, 40 %", "pause (off)",
-                                      "image ring", "tooltip Vorla: Klar"));
+  EXPECT_THAT(tray.calls(), ElementsAre("status Laster ned oppdatering, 40 %", "pause (off)",
+                                        "image ring", "tooltip Vorla: Klar"));
 }
 
 TEST(RefreshTrayTest, UpdateItemNamesTheVersionOrOffersToLook) {
   RecordingTray tray;
   set_update_item(tray, "0.4.0");
   set_update_item(tray, std::nullopt);
-  EXPECT_THAT(tray.calls, ElementsAre("update Oppdater til 0.4.0", "update Se etter oppdatering"));
+  EXPECT_THAT(tray.calls(),
+              ElementsAre("update Oppdater til 0.4.0", "update Se etter oppdatering"));
 }
 
 }  // namespace

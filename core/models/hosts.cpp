@@ -1,17 +1,11 @@
 #include "core/models/hosts.h"
 
-#include <cstdlib>
 #include <string_view>
+
+#include "core/util/environment.h"
 
 namespace vorla {
 namespace {
-
-std::optional<std::string> environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0')
-    return std::nullopt;
-  return std::string(value);
-}
 
 std::string host_from(const char* variable, std::string_view build_default) {
   std::string host = environment_value(variable).value_or(std::string(build_default));

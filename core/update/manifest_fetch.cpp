@@ -29,12 +29,13 @@ UpdateError classify(const DownloadError& failure) {
 
 }  // namespace
 
-UpdateResult<std::string> fetch_update_manifest(const std::string& endpoint) {
+UpdateResult<std::string> fetch_update_manifest(const std::string& endpoint,
+                                                const DownloadSettings& settings) {
   if (endpoint.empty())
     return configuration_fault("no update endpoint is configured");
   if (const auto parts = parse_url(endpoint); !parts || parts->scheme != "https")
     return configuration_fault("the update endpoint is not a secure (https) address");
-  auto text = download_text(endpoint, kMaxManifestBytes, "latest.json");
+  auto text = download_text(endpoint, kMaxManifestBytes, "latest.json", settings);
   if (!text)
     return std::unexpected(classify(text.error()));
   return std::move(*text);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/models/download.h"
 #include "core/update/update_error.h"
 
 namespace vorla {
@@ -11,6 +12,7 @@ namespace vorla {
 // most 1 MiB of it. No endpoint, one that is not https, an unsuccessful answer and a
 // redirect away from https are faults of the configuration; a connection that fails,
 // stalls or breaks off, or an answer too big for a manifest, is not.
-UpdateResult<std::string> fetch_update_manifest(const std::string& endpoint);
+UpdateResult<std::string> fetch_update_manifest(const std::string& endpoint,
+                                                const DownloadSettings& settings = {});
 
 }  // namespace vorla

@@ -1,0 +1,30 @@
+#include "app/shell/start_again.h"
+
+#include <linux/close_range.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/util/log.h"
+
+namespace vorla {
+
+int start_again(const std::filesystem::path& executable, std::span<char*> argv) {
+  const auto log = logger("vorla_lib");
+  log->info("starting {} again", executable.string());
+  spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
+
+  std::vector<char*> arguments(argv.begin(), argv.end());
+  arguments.push_back(nullptr);
+  // Descriptors that a library opened without close-on-exec must not live on in the new
+  // program; standard input, output and error do.
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::execv(executable.c_str(), arguments.data());
+  log->error("could not start {} again: {}", executable.string(), std::strerror(errno));
+  return 1;
+}
+
+}  // namespace vorla

@@ -1,0 +1,257 @@
+#include "app/updater/update_install.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <random>
+
+#include "app/state/status_control.h"
+#include "app/state/status_json.h"
+#include "app/updater/testing/update_fixture.h"
+#include "app/updater/update_check.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing::UpdateFixture;
+
+constexpr const char* kIdle = R"({"kind":"idle"})";
+constexpr const char* kPaused = R"({"kind":"paused"})";
+
+// Every path under `folder` with its contents, to see that nothing changed.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    entries[fs::relative(entry.path(), folder).string()] =
+        entry.is_directory() ? "folder" : test::read_file(entry.path());
+  return entries;
+}
+
+// Bytes that gzip cannot shrink.
+std::string random_bytes(std::size_t size) {
+  std::mt19937_64 generator(7);
+  std::string bytes(size, '\0');
+  for (auto& byte : bytes)
+    byte = static_cast<char>(generator());
+  return bytes;
+}
+
+class UpdateInstallTest : public UpdateFixture {
+ protected:
+  // Publishes `version` and lets a check find it.
+  void find(const std::string& version, const std::string& signer = "release") {
+    server.publish(version, new_program(version), signer);
+    ASSERT_TRUE(check_for_update(*updates, h.state.get()));
+    tray->clear();
+  }
+
+  std::string installed_program() const { return test::read_file(program_ / "bin/vorla"); }
+  std::string status() const { return status_to_json(h.state->status.get()); }
+};
+
+TEST_F(UpdateInstallTest, InstallsTheVerifiedPackageAndRestarts) {
+  find("1.2.0");
+  ASSERT_TRUE(install_update(h.state, updates));
+
+  EXPECT_EQ(installed_program(), "#!/bin/sh\necho 1.2.0\n");
+  EXPECT_EQ(test::read_file(program_ / "share/vorla/sounds/start.wav"), "sound of 1.2.0");
+  EXPECT_THAT(h.shell->calls(), Contains("restart"));
+  EXPECT_FALSE(updates->pending());
+  EXPECT_EQ(events("update").back(), R"({"current":"1.0.0","available":null})");
+  EXPECT_EQ(events("update-progress").back(), "1");
+  // Dictation stays paused until the new program runs; the tray showed the download.
+  EXPECT_EQ(status(), kPaused);
+  EXPECT_THAT(tray->calls_starting_with("status "),
+              Contains(StartsWith("status Laster ned oppdatering, ")));
+  EXPECT_THAT(tray->calls(), Contains("pause (off)"));
+  EXPECT_EQ(tray->calls().back(), "update Se etter oppdatering");
+  // Nothing but the program folder is left beside it.
+  EXPECT_THAT(snapshot(installed_.path()), Not(Contains(::testing::Key(StartsWith(".")))));
+}
+
+TEST_F(UpdateInstallTest, ReportsEachPercentageOnceAndTheTrayFollows) {
+  // Big enough to arrive in many pieces.
+  const auto version = new_program("1.2.0");
+  test::write_file(version / "share/vorla/big.bin", random_bytes(1 << 20));
+  server.publish("1.2.0", version);
+  ASSERT_TRUE(check_for_update(*updates, h.state.get()));
+  ASSERT_TRUE(install_update(h.state, updates));
+  std::vector<double> progress;
+  for (const auto& payload : events("update-progress"))
+    progress.push_back(std::stod(payload));
+  // The download's reports, then 1 once more as the install begins.
+  ASSERT_GE(progress.size(), 3u);
+  EXPECT_EQ(progress.back(), 1.0);
+  progress.pop_back();
+  EXPECT_EQ(progress.back(), 1.0);
+  for (std::size_t i = 1; i < progress.size(); ++i)
+    EXPECT_LT(static_cast<int>(progress[i - 1] * 100), static_cast<int>(progress[i] * 100));
+  // The first text comes before any data; then one for each of the download's reports.
+  const auto texts = tray->calls_starting_with("status ");
+  EXPECT_EQ(texts.front(), "status Laster ned oppdatering");
+  EXPECT_EQ(texts.size(), progress.size() + 1);
+  EXPECT_EQ(texts.back(), "status Laster ned oppdatering, 100 %");
+}
+
+TEST_F(UpdateInstallTest, WithoutAKnownSizeProgressIsZeroOnce) {
+  server.serve_package_through("/chunked");
+  find("1.2.0");
+  ASSERT_TRUE(install_update(h.state, updates));
+  EXPECT_THAT(events("update-progress"), ElementsAre("0", "1"));
+  EXPECT_THAT(tray->calls_starting_with("status "),
+              ElementsAre("status Laster ned oppdatering", "status Laster ned oppdatering"));
+  EXPECT_EQ(installed_program(), "#!/bin/sh\necho 1.2.0\n");
+}
+
+TEST_F(UpdateInstallTest, APackageThatDoesNotVerifyIsNeverInstalled) {
+  struct Case {
+    std::string name;
+    std::string signer;
+    bool tamper;
+    std::string public_key;
+    bool paused_before;
+  };
+  const Case cases[] = {
+      {"one byte changed", "release", true, server.public_key(), false},
+      {"signed by another key", "other", false, server.public_key(), true},
+      {"another key id", "release", false, server.public_key_with_other_id(), false},
+  };
+  const auto before = snapshot(program_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    updates = make_updates({.endpoint = server.endpoint(),
+                            .public_key = c.public_key,
+                            .current_version = "1.0.0",
+                            .program_folder = program_});
+    find("1.2.0", c.signer);
+    if (c.tamper) {
+      std::string package = test::read_file(server.package("1.2.0"));
+      package[package.size() / 2] ^= 0x01;
+      test::write_file(server.package("1.2.0"), package);
+    }
+    set_paused(h.state, c.paused_before);
+    tray->clear();
+
+    const auto installed = install_update(h.state, updates);
+    ASSERT_FALSE(installed);
+    EXPECT_THAT(installed.error().display(),
+                StartsWith("Oppdateringen er ikke signert av Vorla og blir ikke installert: "));
+    EXPECT_EQ(snapshot(program_), before);
+    EXPECT_EQ(status(), c.paused_before ? kPaused : kIdle);
+    EXPECT_FALSE(h.state->updating.load());
+    EXPECT_TRUE(updates->pending());
+    EXPECT_THAT(h.shell->calls(), Not(Contains("restart")));
+    // The tray shows the status again, with the pause item back.
+    const std::string pause_item =
+        c.paused_before ? "pause Fortsett (on)" : "pause Pause lytting (on)";
+    EXPECT_EQ(tray->calls().back(), pause_item);
+  }
+}
+
+TEST_F(UpdateInstallTest, RefusesAtOnceWhenItCannotStart) {
+  find("1.2.0");
+  struct Case {
+    std::string name;
+    Status status;
+    bool updating;
+    bool registered;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"recording", status::Recording{}, false, true,
+       "Vorla er opptatt. Prøv igjen når statusen er «Klar»."},
+      {"setting up", status::Loading{}, false, true,
+       "Vorla er opptatt. Prøv igjen når statusen er «Klar»."},
+      {"installing", status::Idle{}, true, true, "En oppdatering installeres allerede."},
+      {"no store", status::Idle{}, false, false, "Oppdateringstilstanden er ikke registrert."},
+  };
+  for (const auto& c : cases) {
+    h.state->status.store(c.status);
+    h.state->updating.store(c.updating);
+    tray->clear();
+    const auto installed = install_update(h.state, c.registered ? updates : nullptr);
+    ASSERT_FALSE(installed) << c.name;
+    EXPECT_EQ(installed.error().display(), c.text) << c.name;
+    EXPECT_EQ(h.state->updating.load(), c.updating) << c.name;
+    EXPECT_EQ(h.state->status.get(), c.status) << c.name;
+    EXPECT_THAT(tray->calls(), IsEmpty()) << c.name;
+  }
+  h.state->updating.store(false);
+  EXPECT_EQ(install_update(nullptr, updates).error().display(), "Vorla er ikke klar.");
+  updates->clear_pending();
+  EXPECT_EQ(install_update(h.state, updates).error().display(), "Ingen oppdatering er klar.");
+  EXPECT_FALSE(h.state->updating.load());
+  EXPECT_EQ(installed_program(), "#!/bin/sh\necho 1.0.0\n");
+}
+
+TEST_F(UpdateInstallTest, ASecondInstallDuringTheDownloadIsRefused) {
+  // Big enough that the server stalls partway, with a time-out short enough to end it.
+  const auto version = new_program("1.2.0");
+  test::write_file(version / "share/vorla/big.bin", random_bytes(6 << 20));
+  server.serve_package_through("/stall-body");
+  server.publish("1.2.0", version);
+  updates = make_updates({.endpoint = server.endpoint(),
+                          .public_key = server.public_key(),
+                          .current_version = "1.0.0",
+                          .program_folder = program_,
+                          .download = {.step_timeout = std::chrono::seconds(2)}});
+  ASSERT_TRUE(check_for_update(*updates, h.state.get()));
+
+  auto first = std::async(std::launch::async, [&] { return install_update(h.state, updates); });
+  ASSERT_TRUE(server.server().wait_for_line("STALL /stall-body/vorla-1.2.0.tar.gz"));
+  const auto second = install_update(h.state, updates);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().display(), "En oppdatering installeres allerede.");
+  EXPECT_EQ(status(), kPaused);
+
+  const auto failed = first.get();
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().display(), StartsWith("Kunne ikke laste ned oppdateringen: "));
+  EXPECT_EQ(status(), kIdle);
+  EXPECT_FALSE(h.state->updating.load());
+  EXPECT_EQ(installed_program(), "#!/bin/sh\necho 1.0.0\n");
+  EXPECT_EQ(tray->calls().back(), "pause Pause lytting (on)");
+}
+
+TEST_F(UpdateInstallTest, AFailedInstallKeepsTheOldProgramAndShowsAnError) {
+  // The package lacks share/, which the installed folder has: it is refused before the swap.
+  const auto version = new_program("1.2.0");
+  fs::remove_all(version / "share");
+  server.publish("1.2.0", version);
+  ASSERT_TRUE(check_for_update(*updates, h.state.get()));
+  const auto before = snapshot(program_);
+
+  const auto installed = install_update(h.state, updates);
+  ASSERT_FALSE(installed);
+  EXPECT_THAT(installed.error().display(), StartsWith("Kunne ikke installere oppdateringen: "));
+  EXPECT_EQ(snapshot(program_), before);
+  EXPECT_EQ(status(), R"({"kind":"error","message":"Oppdateringen feilet. Start Vorla på nytt."})");
+  EXPECT_FALSE(h.state->updating.load());
+  EXPECT_THAT(h.shell->calls(), Not(Contains("restart")));
+  EXPECT_EQ(tray->calls().back(), "pause Pause lytting (off)");
+}
+
+TEST_F(UpdateInstallTest, AProgramThatIsNotInstalledCannotUpdateItself) {
+  updates = make_updates({.endpoint = server.endpoint(),
+                          .public_key = server.public_key(),
+                          .current_version = "1.0.0",
+                          .program_folder = std::nullopt});
+  find("1.2.0");
+  const auto installed = install_update(h.state, updates);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().display(),
+            "Denne Vorla er ikke installert med «cmake --install» og kan ikke oppdatere seg selv");
+  EXPECT_EQ(status(), kIdle);
+  EXPECT_THAT(server.server().requests(), Not(Contains("/vorla-1.2.0.tar.gz")));
+}
+
+}  // namespace
+}  // namespace vorla
