@@ -197,7 +197,8 @@ export class Desktop {
   // `prepare`, when given, is called with the data folder before vorla starts. With `sound`,
   // a PulseAudio server of the session's own plays the microphone (see playIntoMicrophone).
   // `session` is 'tray' (icewm with its system tray), 'no-tray' (icewm without one) or
-  // 'bare' (the X server alone: no window manager, no tray).
+  // 'bare' (the X server alone: no window manager, no tray). `env` adds to (or replaces)
+  // the program's environment.
   static async start({
     vorla,
     artefacts,
@@ -206,6 +207,7 @@ export class Desktop {
     sound = false,
     session = 'tray',
     logName = 'vorla.log',
+    env = {},
   }) {
     mkdirSync(artefacts, {recursive: true});
     const root = mkdtempSync(join(tmpdir(), 'vorla-e2e-'));
@@ -220,7 +222,7 @@ export class Desktop {
           createWriteStream(join(artefacts, logName.replace(/\.log$/, '-desktop.log'))), session);
       if (sound)
         await desktop.#startSoundServer();
-      await desktop.#startVorla(vorla, logName);
+      await desktop.#startVorla(vorla, logName, env);
     } catch (error) {
       desktop.stop();
       throw error;
@@ -270,7 +272,7 @@ export class Desktop {
     }, 'icewm to manage the display', 60000);
   }
 
-  async #startVorla(vorla, logName) {
+  async #startVorla(vorla, logName, extraEnv) {
     this.debugPort = await freePort();
     // A loopback port nothing listens on: model downloads fail at once and nothing leaves
     // the machine.
@@ -283,6 +285,7 @@ export class Desktop {
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.debugPort}`,
       SPDLOG_LEVEL: 'debug',
       VORLA_LOG_STYLE: 'never',
+      ...extraEnv,
     };
     // Chromium's sandbox refuses to run as root; CI runs as root.
     if (process.getuid() === 0)
