@@ -338,11 +338,14 @@ TEST(CommandsTest, ASlowCommandDoesNotHoldUpTheOthers) {
                             .download = {.step_timeout = std::chrono::seconds(5)}}),
       "1.0.0"));
   std::promise<Result<std::string>> checked;
+  auto answer = checked.get_future();
   c.handler("check_update", "{}", [&](Result<std::string> result) { checked.set_value(result); });
+  // The handler is back while the host still keeps the check waiting.
+  EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   ASSERT_TRUE(server.server().wait_for_line("GET /stall-head/latest.json"));
   EXPECT_TRUE(c.call("get_platform"));
   EXPECT_TRUE(c.call("get_settings"));
-  EXPECT_FALSE(checked.get_future().get());
+  EXPECT_FALSE(answer.get());
 }
 
 }  // namespace

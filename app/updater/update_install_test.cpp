@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <random>
@@ -237,6 +239,49 @@ TEST_F(UpdateInstallTest, AFailedInstallKeepsTheOldProgramAndShowsAnError) {
   EXPECT_FALSE(h.state->updating.load());
   EXPECT_THAT(h.shell->calls(), Not(Contains("restart")));
   EXPECT_EQ(tray->calls().back(), "pause Pause lytting (off)");
+}
+
+// Finds 1.2.0 and "downloads" it while `during_download` runs; records installs.
+class ScriptedFacility final : public UpdateFacility {
+ public:
+  explicit ScriptedFacility(std::function<void()> during_download)
+      : during_download_(std::move(during_download)) {}
+
+  UpdateResult<std::optional<UpdateRelease>> find_newer() override {
+    return UpdateRelease{*SemanticVersion::parse("1.2.0"), "", std::nullopt, "", ""};
+  }
+  UpdateResult<VerifiedPackage> download(const UpdateRelease&, const ChunkObserver&) override {
+    during_download_();
+    return VerifiedPackage({});
+  }
+  UpdateResult<void> install(const VerifiedPackage&) override {
+    ++installs;
+    return {};
+  }
+
+  std::atomic<int> installs{0};
+
+ private:
+  std::function<void()> during_download_;
+};
+
+TEST_F(UpdateInstallTest, ADictationStartedDuringTheDownloadStopsTheInstall) {
+  auto facility =
+      std::make_unique<ScriptedFacility>([this] { h.state->status.store(status::Recording{}); });
+  ScriptedFacility& scripted = *facility;
+  updates = std::make_shared<Updates>(std::move(facility), "1.0.0");
+  ASSERT_TRUE(check_for_update(*updates, h.state.get()));
+
+  const auto installed = install_update(h.state, updates);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().display(), "Vorla er opptatt. Prøv igjen når statusen er «Klar».");
+  EXPECT_EQ(scripted.installs.load(), 0);
+  EXPECT_FALSE(h.state->updating.load());
+  EXPECT_TRUE(updates->pending());
+  EXPECT_EQ(events("update-progress"), std::vector<std::string>{});
+  // The tray shows the dictation again.
+  EXPECT_EQ(tray->calls().back(), "pause Pause lytting (off)");
+  EXPECT_THAT(tray->calls(), Contains("status Lytter"));
 }
 
 TEST_F(UpdateInstallTest, AProgramThatIsNotInstalledCannotUpdateItself) {
