@@ -27,12 +27,12 @@ void show_tray_download_text(const AppState& state, const std::string& text) {
 // Everything an install changed on the way in, undone when it ends without a restart:
 // the flag is cleared and the tray shows the status again; the pause is lifted unless the
 // user had paused before.
-class InstallGuard {
+class InstallUndo {
  public:
-  InstallGuard(std::shared_ptr<AppState> state, bool was_paused)
+  InstallUndo(std::shared_ptr<AppState> state, bool was_paused)
       : state_(std::move(state)), was_paused_(was_paused) {}
-  InstallGuard(const InstallGuard&) = delete;
-  InstallGuard& operator=(const InstallGuard&) = delete;
+  InstallUndo(const InstallUndo&) = delete;
+  InstallUndo& operator=(const InstallUndo&) = delete;
 
   void resume() const {
     if (!was_paused_)
@@ -65,19 +65,19 @@ UpdateResult<VerifiedPackage> download_with_progress(AppState& state, Updates& u
 // Steps after the flag is set and a pending update was taken.
 Result<void> download_and_install(const std::shared_ptr<AppState>& state, Updates& updates,
                                   const UpdateRelease& release) {
-  const InstallGuard guard(state, std::holds_alternative<status::Paused>(current_status(*state)));
+  const InstallUndo undo(state, std::holds_alternative<status::Paused>(current_status(*state)));
   set_paused(state, true);
   show_tray_download_text(*state, "Laster ned oppdatering");
 
   auto package = download_with_progress(*state, updates, release);
   if (!package) {
-    guard.resume();
-    guard.finish();
+    undo.resume();
+    undo.finish();
     return std::unexpected(std::move(package.error().error));
   }
   if (!is_idle_or_paused(current_status(*state))) {
-    guard.resume();
-    guard.finish();
+    undo.resume();
+    undo.finish();
     return fail(std::string(kBusy));
   }
 
@@ -85,7 +85,7 @@ Result<void> download_and_install(const std::shared_ptr<AppState>& state, Update
   shut_down(*state);
   if (auto installed = updates.facility().install(*package); !installed) {
     set_error(state, "Oppdateringen feilet. Start Vorla på nytt.");
-    guard.finish();
+    undo.finish();
     return std::unexpected(std::move(installed.error().error));
   }
 
