@@ -8,6 +8,7 @@
 
 #include "core/util/testing/scratch_folder.h"
 #include "tests/tools/commands.h"
+#include "tests/tools/update_server.h"
 
 namespace vorla {
 namespace {
@@ -17,13 +18,7 @@ using testing::read_file;
 using testing::ScratchFolder;
 using testing::write_file;
 
-std::string base64(std::string_view bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);  // the terminating NUL
-  return text;
-}
+using test::base64;
 
 // A key pair made by the real minisign tool, and signatures it makes of files.
 class MinisignTest : public ::testing::Test {
