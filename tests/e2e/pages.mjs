@@ -4,6 +4,8 @@
 // for accessibility.
 // usage: node pages.mjs <path to vorla> <artefacts folder>
 import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
 
 import {
   check,
@@ -79,14 +81,20 @@ try {
     assert.equal((await savedSettings(desktop)).restore_clipboard, true, 'the dimmed switch changed nothing');
   });
 
-  await check('the update card shows why a check fails while there is no updater', async () => {
+  await check('the update card shows why a check fails when no update host is configured', async () => {
     const updateHint = () => main.evaluate(() => {
       const card = [...document.querySelectorAll('.card-group')].find((c) => c.textContent.startsWith('Oppdatering'));
       return card.querySelector('.row-hint').textContent;
     });
-    assert.equal(await updateHint(), 'Vorla ser etter oppdateringer i bakgrunnen.');
+    const misconfigured = 'Oppdateringstjenesten er feil konfigurert. Dette skyldes ikke nettverket ditt.';
+    const checks = () => readFileSync(join(artefacts, 'vorla-pages.log'), 'utf8')
+                             .split('command check_update refused').length - 1;
+    // The card checks as the page opens, and again on the button.
+    await waitFor(async () => (await updateHint()) === misconfigured, 'the failure of the first check');
+    const before = checks();
     await clickElement(main, 'button', 'Se etter oppdatering');
-    await waitFor(async () => (await updateHint()) === 'Oppdateringstilstanden er ikke registrert.', 'the failure');
+    await waitFor(() => checks() === before + 1, 'the second check');
+    assert.equal(await updateHint(), misconfigured);
   });
 
   for (const [name, file] of PAGES) {
