@@ -6,9 +6,8 @@
 #include "app/cli/installed_models.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
-#include "core/pipeline/format_text.h"
+#include "core/pipeline/dictation_text.h"
 #include "core/pipeline/rules_formatter.h"
-#include "core/settings/vocabulary.h"
 #include "engine/whisper/whisper_engine.h"
 
 namespace vorla {
@@ -108,11 +107,11 @@ Result<std::string> transcribe_file(const TranscribeOptions& options) {
   if (!engine)
     return fail("Kunne ikke laste talemodellen. " + engine.error().display());
 
-  const std::vector<std::string> terms = vocabulary_terms(options.vocabulary);
-  auto transcript = (*engine)->transcribe(*speech, options.language, terms);
-  if (!transcript)
-    return fail("Transkripsjonen feilet. " + transcript.error().display());
-  return format_text(RulesFormatter(), transcript->text, terms, options.language).text;
+  auto text = transcribe_and_clean(**engine, *speech, options.language, options.vocabulary,
+                                   [] { return std::make_shared<const RulesFormatter>(); });
+  if (!text)
+    return std::unexpected(std::move(text.error()));
+  return std::move(text->cleaned.text);
 }
 
 int run_transcribe_command(std::span<const std::string_view> args, std::ostream& out,

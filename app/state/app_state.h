@@ -18,7 +18,7 @@
 #include "core/settings/settings_store.h"
 #include "core/util/clock.h"
 #include "engine/llama/llama_server.h"
-#include "engine/whisper/speech_engine.h"
+#include "core/pipeline/speech_engine.h"
 #include "platform/hotkey.h"
 
 namespace vorla {

@@ -4,9 +4,8 @@
 #include "app/state/state_log.h"
 #include "app/state/status_control.h"
 #include "core/audio/to_mono_16k.h"
-#include "core/pipeline/format_text.h"
+#include "core/pipeline/dictation_text.h"
 #include "core/pipeline/rules_formatter.h"
-#include "core/settings/vocabulary.h"
 #include "core/util/thread.h"
 
 namespace vorla {
@@ -106,27 +105,29 @@ void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recordin
     return;
   }
   const Settings settings = state->settings.current();
-  const std::vector<std::string> terms = vocabulary_terms(settings.vocabulary);
   const double seconds = recording_seconds(recording);
 
   set_status(state, status::Transcribing{});
   const std::vector<float> samples = to_mono_16k(std::move(recording));
-  auto transcript = engine->transcribe(samples, settings.language, terms);
-  if (!transcript) {
-    set_error(state, "Transkripsjonen feilet. " + transcript.error().display());
+  auto text = transcribe_and_clean(
+      *engine, samples, settings.language, settings.vocabulary,
+      [&]() -> std::shared_ptr<const TextFormatter> {
+        set_status(state, status::Formatting{});
+        if (auto formatter = state->formatter.get())
+          return formatter;
+        return std::make_shared<const RulesFormatter>();
+      },
+      state->clock);
+  if (!text) {
+    set_error(state, text.error().display());
     return;
   }
-  if (transcript->text.empty()) {
+  if (text->transcript.text.empty()) {
     set_status(state, status::Idle{});
     return;
   }
-
-  set_status(state, status::Formatting{});
-  std::shared_ptr<const TextFormatter> formatter = state->formatter.get();
-  if (!formatter)
-    formatter = std::make_shared<const RulesFormatter>();
-  const CleanupResult cleaned =
-      format_text(*formatter, transcript->text, terms, settings.language, state->clock);
+  const Transcript& transcript = text->transcript;
+  const CleanupResult& cleaned = text->cleaned;
 
   set_status(state, status::Pasting{});
   const Result<void> delivered =
@@ -136,10 +137,10 @@ void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recordin
     state_log().warn("paste failed: {}", delivered.error().display());
 
   state->records.record_dictation(
-      FinishedDictation{.raw = transcript->text,
+      FinishedDictation{.raw = transcript.text,
                         .formatted = cleaned.text,
                         .audio_seconds = seconds,
-                        .transcribe_ms = transcript->transcribe_ms,
+                        .transcribe_ms = transcript.transcribe_ms,
                         .format_ms = cleaned.format_ms},
       [&](RecordChange change) {
         state->shell->emit_event(change == RecordChange::History ? "history" : "stats", "null");

@@ -13,7 +13,7 @@
 #include "core/settings/speech_model.h"
 #include "core/util/error.h"
 #include "engine/llama/llama_server.h"
-#include "engine/whisper/speech_engine.h"
+#include "core/pipeline/speech_engine.h"
 #include "platform/hotkey.h"
 #include "platform/permissions.h"
 #include "platform/sound.h"

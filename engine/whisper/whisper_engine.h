@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/util/error.h"
-#include "engine/whisper/speech_engine.h"
+#include "core/pipeline/speech_engine.h"
 #include "engine/whisper/voice_activity.h"
 
 namespace vorla {
