@@ -4,7 +4,7 @@
 
 #include "app/shell/qt_shell.h"
 #include "app/shell/web_content.h"
-#include "app/tray/qt_tray.h"
+#include "app/shell/qt_tray.h"
 
 namespace vorla {
 

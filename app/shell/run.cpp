@@ -20,7 +20,7 @@
 #include "app/state/setup.h"
 #include "app/state/shut_down.h"
 #include "app/state/status_control.h"
-#include "app/tray/qt_tray.h"
+#include "app/shell/qt_tray.h"
 #include "app/updater/update_check.h"
 #include "app/updater/update_item.h"
 #include "app/version.h"

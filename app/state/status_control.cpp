@@ -3,7 +3,7 @@
 #include "app/state/overlay_placement.h"
 #include "app/state/state_log.h"
 #include "app/state/status_json.h"
-#include "app/tray/refresh_tray.h"
+#include "app/state/refresh_tray.h"
 
 namespace vorla {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/updater/update_check.h"
 
-#include "app/tray/refresh_tray.h"
+#include "app/state/refresh_tray.h"
 #include "app/updater/updater_log.h"
 
 namespace vorla {

@@ -1,4 +1,4 @@
-#include "app/tray/refresh_tray.h"
+#include "app/state/refresh_tray.h"
 
 namespace vorla {
 

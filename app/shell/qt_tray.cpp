@@ -1,8 +1,8 @@
-#include "app/tray/qt_tray.h"
+#include "app/shell/qt_tray.h"
 
 #include <QPixmap>
 
-#include "app/tray/tray_images.h"
+#include "app/shell/tray_images.h"
 
 namespace vorla {
 

@@ -1,4 +1,4 @@
-#include "app/tray/qt_tray.h"
+#include "app/shell/qt_tray.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/shell/test_app.h"
-#include "app/tray/refresh_tray.h"
-#include "app/tray/tray_images.h"
+#include "app/state/refresh_tray.h"
+#include "app/shell/tray_images.h"
 
 namespace vorla {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/tray/tray_images.h"
+#include "app/shell/tray_images.h"
 
 #include <QPainter>
 
