@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/audio/fake_capture_host.h"
-#include "core/audio/log_capture.h"
+#include "core/util/testing/log_capture.h"
 #include "core/audio/to_mono_16k.h"
 
 namespace vorla {
@@ -149,7 +149,7 @@ TEST(AudioThreadTest, AFailedStartEndsTheRunningRecording) {
 }
 
 TEST(AudioThreadTest, StreamErrorsAreLoggedAndTheSamplesKept) {
-  LogCapture log;
+  testing::LogCapture log;
   Rig rig(playing({{Floats{0.1f, 0.2f}, FakeStreamError{"device disconnected"}}}));
   ASSERT_TRUE(start_capture(rig.audio).has_value());
   ASSERT_TRUE(rig.host->wait_until_played(1));

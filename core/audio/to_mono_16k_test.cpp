@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "core/audio/log_capture.h"
+#include "core/util/testing/log_capture.h"
 #include "core/audio/test_signals.h"
 
 namespace vorla {
@@ -55,7 +55,7 @@ TEST(ToMono16kTest, MixesChannelsByTheirMeanAndKeeps16kAsItIs) {
 }
 
 TEST(ToMono16kTest, ARateThatCannotBeConvertedIsLoggedAndGivesNothing) {
-  LogCapture log;
+  testing::LogCapture log;
   EXPECT_TRUE(to_mono_16k({ramp(100), 0, 1}).empty());
   EXPECT_NE(log.text().find("error vorla_core::audio: resampler setup failed: cannot convert 0 Hz"),
             std::string::npos)

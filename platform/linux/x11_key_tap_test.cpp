@@ -12,7 +12,7 @@
 #include "platform/linux/synthetic_keys.h"
 #include "platform/linux/testing/fake_keyboard.h"
 #include "platform/linux/testing/hotkey_events.h"
-#include "platform/linux/testing/log_capture.h"
+#include "core/util/testing/log_capture.h"
 #include "platform/linux/testing/text_window.h"
 #include "platform/linux/testing/xvfb.h"
 

@@ -1,33 +1,30 @@
 #pragma once
 
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
-
 #include <memory>
-#include <sstream>
 #include <string>
-
-#include "core/util/log.h"
+#include <string_view>
 
 namespace vorla::testing {
 
-// Collects every log line at info level and above while it lives, then points logging
-// back at standard error.
+class CapturedLines;
+
+// Collects every log line at info level and above while it lives, from any thread, then
+// points logging back at standard error. Keeps spdlog's and fmt's headers out of the
+// test, so that it can sit beside X11's.
 class LogCapture {
  public:
-  LogCapture() {
-    configure_logging(LogFilter{}, std::make_shared<spdlog::sinks::ostream_sink_mt>(lines_));
-  }
-  ~LogCapture() {
-    configure_logging(LogFilter{}, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
-  }
+  LogCapture();
+  ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::string text() const { return lines_.str(); }
+  // Every line so far, each ending in a newline.
+  std::string text() const;
+  // Whether some line so far holds `text`.
+  bool contains(std::string_view text) const;
 
  private:
-  std::ostringstream lines_;
+  std::shared_ptr<CapturedLines> lines_;
 };
 
 }  // namespace vorla::testing
