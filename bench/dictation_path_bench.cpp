@@ -30,7 +30,7 @@
 #include "app/state/testing/fake_services.h"
 #include "bench/records_fixture.h"
 #include "bench/resamplers.h"
-#include "core/audio/fake_capture_host.h"
+#include "core/audio/testing/fake_capture_host.h"
 #include "core/pipeline/format_text.h"
 #include "core/pipeline/rules_formatter.h"
 #include "core/settings/vocabulary.h"

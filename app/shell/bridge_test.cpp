@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <thread>
 
-#include "app/shell/test_app.h"
+#include "app/shell/testing/test_app.h"
 
 namespace vorla {
 namespace {

@@ -6,9 +6,9 @@
 #include <QMenu>
 #include <thread>
 
-#include "app/shell/test_app.h"
-#include "app/state/refresh_tray.h"
+#include "app/shell/testing/test_app.h"
 #include "app/shell/tray_images.h"
+#include "app/state/refresh_tray.h"
 
 namespace vorla {
 namespace {

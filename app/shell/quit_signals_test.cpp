@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <vector>
 
-#include "app/shell/test_app.h"
+#include "app/shell/testing/test_app.h"
 
 namespace vorla {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/shell/main_window.h"
 #include "app/shell/overlay_window.h"
-#include "app/shell/test_app.h"
+#include "app/shell/testing/test_app.h"
 
 namespace vorla {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/state/testing/dictation_harness.h"
 #include "app/state/testing/gate.h"
 #include "app/state/testing/harness.h"
-#include "platform/linux/program_test_support.h"
+#include "platform/linux/testing/program_test_support.h"
 #include "platform/sound.h"
 
 namespace vorla {

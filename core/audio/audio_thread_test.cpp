@@ -6,9 +6,9 @@
 #include <functional>
 #include <thread>
 
-#include "core/audio/fake_capture_host.h"
-#include "core/util/testing/log_capture.h"
+#include "core/audio/testing/fake_capture_host.h"
 #include "core/audio/to_mono_16k.h"
+#include "core/util/testing/log_capture.h"
 
 namespace vorla {
 namespace {

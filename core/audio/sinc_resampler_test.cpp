@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/audio/test_signals.h"
+#include "core/audio/testing/test_signals.h"
 
 namespace vorla {
 namespace {

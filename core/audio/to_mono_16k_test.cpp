@@ -6,8 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include "core/audio/testing/test_signals.h"
 #include "core/util/testing/log_capture.h"
-#include "core/audio/test_signals.h"
 
 namespace vorla {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/util/log.h"
-#include "engine/llama/llama_test_support.h"
+#include "engine/llama/testing/llama_test_support.h"
 
 namespace vorla {
 namespace {

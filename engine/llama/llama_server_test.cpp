@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/llama/llama_test_support.h"
+#include "engine/llama/testing/llama_test_support.h"
 
 namespace vorla {
 namespace {

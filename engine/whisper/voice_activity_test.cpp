@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/whisper/test_audio.h"
+#include "engine/whisper/testing/test_audio.h"
 #include "engine/whisper/whisper_params.h"
 
 namespace vorla {

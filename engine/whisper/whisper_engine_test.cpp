@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/util/testing/scratch_folder.h"
-#include "engine/whisper/test_audio.h"
+#include "engine/whisper/testing/test_audio.h"
 #include "tests/fixtures/test_model_phrases.h"
 #include "tests/fixtures/whisper_test_model.h"
 

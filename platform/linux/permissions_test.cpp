@@ -5,7 +5,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "core/util/log.h"
-#include "platform/linux/program_test_support.h"
+#include "platform/linux/testing/program_test_support.h"
 
 namespace vorla {
 namespace {

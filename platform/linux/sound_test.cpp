@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/linux/program_test_support.h"
+#include "platform/linux/testing/program_test_support.h"
 
 namespace vorla {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/state/app_state.h"
 #include "app/state/testing/fake_services.h"
 #include "app/state/testing/fake_shell.h"
-#include "core/audio/fake_capture_host.h"
+#include "core/audio/testing/fake_capture_host.h"
 #include "core/util/clock.h"
 
 namespace vorla::testing {

@@ -1,4 +1,4 @@
-#include "engine/llama/llama_test_support.h"
+#include "engine/llama/testing/llama_test_support.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "engine/whisper/test_audio.h"
+#include "engine/whisper/testing/test_audio.h"
 
 #include <gtest/gtest.h>
 

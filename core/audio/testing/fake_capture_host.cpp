@@ -1,4 +1,4 @@
-#include "core/audio/fake_capture_host.h"
+#include "core/audio/testing/fake_capture_host.h"
 
 #include <thread>
 #include <utility>
