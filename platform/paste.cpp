@@ -5,6 +5,11 @@
 namespace vorla {
 namespace {
 
+const std::shared_ptr<spdlog::logger>& paste_log() {
+  static const auto log = logger("vorla_platform::paste");
+  return log;
+}
+
 std::unexpected<PasteError> paste_error(const Error& error) {
   return std::unexpected(PasteError{error.display()});
 }
@@ -24,8 +29,7 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
 
 std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
                                            PasteBackend& backend, Clock& clock) {
-  static const auto log = logger("vorla_platform::paste");
-
+  const auto& log = paste_log();
   std::optional<std::string> saved;
   if (restore_clipboard) {
     if (auto earlier = backend.read_text())
@@ -65,8 +69,7 @@ std::expected<void, PasteError> copy_text(std::string_view text, PasteBackend& b
 namespace {
 
 void log_test_paste_failure(const PasteError& error) {
-  static const auto log = logger("vorla_lib::commands");
-  log->warn("test paste failed: {}", error.display());
+  paste_log()->warn("test paste failed: {}", error.display());
 }
 
 void start_test_paste(Clock& clock,

@@ -209,7 +209,7 @@ TEST(TestPasteTest, AFailureIsOnlyLogged) {
   ASSERT_TRUE(clock.wait_for_sleepers(1));
   clock.advance(std::chrono::seconds(3));
   const std::string expected =
-      "warning vorla_lib::commands: test paste failed: Fikk ikke tilgang til utklippstavlen: "
+      "warning vorla_platform::paste: test paste failed: Fikk ikke tilgang til utklippstavlen: "
       "clipboard refused";
   EXPECT_TRUE(eventually([&] {
     const auto logged = lines->last_formatted();

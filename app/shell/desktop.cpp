@@ -3,8 +3,8 @@
 #include <QWebEnginePage>
 
 #include "app/shell/qt_shell.h"
-#include "app/shell/web_content.h"
 #include "app/shell/qt_tray.h"
+#include "app/shell/web_content.h"
 
 namespace vorla {
 

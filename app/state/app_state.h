@@ -14,11 +14,11 @@
 #include "app/tray/tray_handles.h"
 #include "core/audio/audio_thread.h"
 #include "core/history/dictation_records.h"
+#include "core/pipeline/speech_engine.h"
 #include "core/pipeline/text_formatter.h"
 #include "core/settings/settings_store.h"
 #include "core/util/clock.h"
 #include "engine/llama/llama_server.h"
-#include "core/pipeline/speech_engine.h"
 #include "platform/hotkey.h"
 
 namespace vorla {

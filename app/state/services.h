@@ -9,11 +9,11 @@
 
 #include "core/models/download_error.h"
 #include "core/models/ensure_models.h"
+#include "core/pipeline/speech_engine.h"
 #include "core/settings/hotkey.h"
 #include "core/settings/speech_model.h"
 #include "core/util/error.h"
 #include "engine/llama/llama_server.h"
-#include "core/pipeline/speech_engine.h"
 #include "platform/hotkey.h"
 #include "platform/permissions.h"
 #include "platform/sound.h"

@@ -1,9 +1,9 @@
 #include "app/state/status_control.h"
 
 #include "app/state/overlay_placement.h"
+#include "app/state/refresh_tray.h"
 #include "app/state/state_log.h"
 #include "app/state/status_json.h"
-#include "app/state/refresh_tray.h"
 
 namespace vorla {
 namespace {

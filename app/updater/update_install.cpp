@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "app/state/refresh_tray.h"
 #include "app/state/shut_down.h"
 #include "app/state/status_control.h"
-#include "app/state/refresh_tray.h"
 #include "app/updater/update_check.h"
 #include "app/updater/updater_log.h"
 #include "core/update/download_progress.h"

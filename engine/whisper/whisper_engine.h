@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/util/error.h"
 #include "core/pipeline/speech_engine.h"
+#include "core/util/error.h"
 #include "engine/whisper/voice_activity.h"
 
 namespace vorla {

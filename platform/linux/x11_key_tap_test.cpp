@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/util/testing/log_capture.h"
 #include "core/util/testing/threads.h"
 #include "platform/linux/synthetic_keys.h"
 #include "platform/linux/testing/fake_keyboard.h"
 #include "platform/linux/testing/hotkey_events.h"
-#include "core/util/testing/log_capture.h"
 #include "platform/linux/testing/text_window.h"
 #include "platform/linux/testing/xvfb.h"
 
