@@ -46,17 +46,17 @@ std::optional<int> run_command_line(std::span<const std::string_view> args, std:
     return run_transcribe(args.subspan(1), out, err, env);
   if (!is_help(first) && first != "--version") {
     err << "vorla: ukjent argument «" << first << "»\n" << kSynopsis;
-    return kExitUsage;
+    return EXIT_CODE_USAGE;
   }
   if (args.size() > 1) {
     err << "vorla: uventet argument «" << args[1] << "»\n" << kSynopsis;
-    return kExitUsage;
+    return EXIT_CODE_USAGE;
   }
   if (is_help(first))
-    out << kSynopsis << kHelp << kExitCodesHelp;
+    out << kSynopsis << kHelp << EXIT_CODES_HELP;
   else
     out << kProductName << " " << kVersion << " (" << whisper_library_version() << ")\n";
-  return kExitSuccess;
+  return EXIT_CODE_SUCCESS;
 }
 
 }  // namespace vorla

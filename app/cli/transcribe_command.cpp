@@ -119,24 +119,24 @@ int run_transcribe_command(std::span<const std::string_view> args, std::ostream&
   auto options = parse_transcribe_options(args);
   if (!options) {
     err << "vorla: " << options.error().display() << "\n" << kSynopsis;
-    return kExitUsage;
+    return EXIT_CODE_USAGE;
   }
   if (options->help) {
-    out << kSynopsis << kHelp << kExitCodesHelp;
-    return kExitSuccess;
+    out << kSynopsis << kHelp << EXIT_CODES_HELP;
+    return EXIT_CODE_SUCCESS;
   }
   auto complete = with_installed_models(std::move(*options), env);
   if (!complete) {
     err << "vorla: " << complete.error().display() << "\n";
-    return kExitFailure;
+    return EXIT_CODE_FAILURE;
   }
   auto text = transcribe_file(*complete);
   if (!text) {
     err << "vorla: " << text.error().display() << "\n";
-    return kExitFailure;
+    return EXIT_CODE_FAILURE;
   }
   out << *text << "\n";
-  return kExitSuccess;
+  return EXIT_CODE_SUCCESS;
 }
 
 }  // namespace vorla

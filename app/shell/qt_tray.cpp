@@ -8,7 +8,7 @@ namespace vorla {
 
 TrayIcon::TrayIcon(TrayActions actions)
     : icon_(new QSystemTrayIcon(&menu_)), actions_(std::move(actions)) {
-  for (const TrayMenuEntry& entry : kTrayMenu) {
+  for (const TrayMenuEntry& entry : TRAY_MENU) {
     if (entry.id.empty()) {
       menu_.addSeparator();
       continue;

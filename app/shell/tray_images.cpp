@@ -28,7 +28,7 @@ void draw_disc(QPainter& painter, double diameter) {
 }  // namespace
 
 QImage draw_tray_image(TrayImage image) {
-  QImage canvas(kTrayImageSize, kTrayImageSize, QImage::Format_ARGB32_Premultiplied);
+  QImage canvas(TRAY_IMAGE_SIZE, TRAY_IMAGE_SIZE, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::Antialiasing);

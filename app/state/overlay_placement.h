@@ -25,7 +25,7 @@ struct PhysicalSize {
 };
 
 // Gap between the overlay's lower edge and the bottom of the screen, in points.
-inline constexpr double kOverlayBottomMarginPoints = 72.0;
+inline constexpr double OVERLAY_BOTTOM_MARGIN_POINTS = 72.0;
 
 // Where the overlay's top-left corner goes: centred horizontally, 72 points above the
 // bottom of `monitor`. Sizes are the overlay's outer size in physical pixels.

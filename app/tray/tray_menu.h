@@ -13,7 +13,7 @@ struct TrayMenuEntry {
   bool enabled;
 };
 
-inline constexpr std::array<TrayMenuEntry, 7> kTrayMenu{{
+inline constexpr std::array<TrayMenuEntry, 7> TRAY_MENU{{
     {"status", "Laster talemodell", false},
     {"pause", "Pause lytting", false},
     {"", "", false},

@@ -64,7 +64,7 @@ std::string check_failure_text(const UpdateError& failure) {
 
 Error updates_not_registered() {
   updater_log().warn("the update store is not registered");
-  return Error(std::string(kUpdatesNotRegistered));
+  return Error(std::string(UPDATES_NOT_REGISTERED));
 }
 
 void start_update_checks(const std::shared_ptr<Updates>& updates, std::shared_ptr<AppState> state) {

@@ -11,7 +11,7 @@
 
 namespace vorla {
 
-inline constexpr std::string_view kUpdatesNotRegistered =
+inline constexpr std::string_view UPDATES_NOT_REGISTERED =
     "Oppdateringstilstanden er ikke registrert.";
 inline constexpr std::chrono::seconds FIRST_UPDATE_CHECK_DELAY{10};
 inline constexpr std::chrono::seconds UPDATE_CHECK_INTERVAL{21'600};

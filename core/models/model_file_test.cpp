@@ -16,7 +16,7 @@ TEST(ModelFileTest, EachSpeechModelHasItsOwnFile) {
 
 TEST(ModelFileTest, PresentMeansTheExactSize) {
   test::TempFolder folder;
-  const ModelFile entry{"model.bin", "/model.bin", 5, kGgmlMagic};
+  const ModelFile entry{"model.bin", "/model.bin", 5, GGML_MAGIC};
   EXPECT_FALSE(is_present(folder.path(), entry));
 
   for (std::string_view contents : {"1234", "123456", ""}) {

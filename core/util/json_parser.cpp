@@ -68,7 +68,7 @@ class Parser {
   ordered_json parse_value(int depth) {
     if (peek() != '{' && peek() != '[')
       return parse_scalar();
-    if (depth >= kMaxJsonDepth) {
+    if (depth >= MAX_JSON_DEPTH) {
       skip_nested();
       return discarded();
     }
@@ -255,7 +255,7 @@ class Parser {
       pos_ = after_high;  // the second escape stands on its own
     }
     if (unit >= 0xD800 && unit <= 0xDFFF) {
-      unicode::append_utf8(text, unicode::kReplacementCharacter);
+      unicode::append_utf8(text, unicode::REPLACEMENT_CHARACTER);
       return false;
     }
     unicode::append_utf8(text, unit);

@@ -34,8 +34,8 @@ TEST(JsonParserTest, ReadsJsonWithWhiteSpaceAround) {
       {R"("\"\\\/\b\f\n\r\t\u00e6\ud83d\ude00")", "\"\\/\b\f\n\r\tæ😀"},
       {"[0, -0, 17, -17, 18446744073709551615, -9223372036854775808]",
        ordered_json{0u, 0, 17u, -17, 18446744073709551615ull, INT64_MIN}},
-      {std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'),
-       ordered_json::parse(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'))},
+      {std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']'),
+       ordered_json::parse(std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']'))},
       {"[0.5, -1.5e3, 1E-2, 18446744073709551616, 1e-400]",
        ordered_json{0.5, -1500.0, 0.01, 18446744073709551616.0, 0.0}},
   };
@@ -95,10 +95,11 @@ TEST(JsonParserTest, RefusesWhatIsNotStrictlyOneWellFormedValue) {
       {std::string("{}\0garbage", 10), "garbage after a NUL"},
       {std::string("[\"a\0b\"]", 7), "NUL inside a string"},
       // Deeper than the limit is still checked.
-      {std::string(kMaxJsonDepth + 5, '[') + "1,]" + std::string(kMaxJsonDepth + 4, ']'),
+      {std::string(MAX_JSON_DEPTH + 5, '[') + "1,]" + std::string(MAX_JSON_DEPTH + 4, ']'),
        "trailing comma, deep"},
-      {std::string(kMaxJsonDepth + 5, '[') + std::string(kMaxJsonDepth + 4, ']'), "unclosed, deep"},
-      {std::string(kMaxJsonDepth + 1, '[') + "{\"a\" 1}" + std::string(kMaxJsonDepth + 1, ']'),
+      {std::string(MAX_JSON_DEPTH + 5, '[') + std::string(MAX_JSON_DEPTH + 4, ']'),
+       "unclosed, deep"},
+      {std::string(MAX_JSON_DEPTH + 1, '[') + "{\"a\" 1}" + std::string(MAX_JSON_DEPTH + 1, ']'),
        "no colon, deep"},
       {std::string(1'000'000, '['), "a million open brackets"},
   };
@@ -118,8 +119,8 @@ TEST(JsonParserTest, WhatNoReaderCouldUseIsDiscardedInPlace) {
     std::string member;
     std::string_view why;
   };
-  const std::string deep = std::string(kMaxJsonDepth, '[') + "{\"k\": [1, {}], \"l\": \"\"}" +
-                           std::string(kMaxJsonDepth, ']');
+  const std::string deep = std::string(MAX_JSON_DEPTH, '[') + "{\"k\": [1, {}], \"l\": \"\"}" +
+                           std::string(MAX_JSON_DEPTH, ']');
   const Case cases[] = {
       {"[1e400]", "number beyond a double"},
       {"-1e400", "negative number beyond a double"},

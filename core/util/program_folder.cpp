@@ -11,7 +11,7 @@ std::optional<std::filesystem::path> installed_program_folder(
     return std::nullopt;
   std::filesystem::path folder = bin.parent_path();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(folder / kProgramFolderMarker, error))
+  if (!std::filesystem::is_regular_file(folder / PROGRAM_FOLDER_MARKER, error))
     return std::nullopt;
   return folder;
 }

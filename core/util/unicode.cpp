@@ -52,7 +52,7 @@ void append_utf8(std::string& out, char32_t scalar) {
   UBool error = false;
   U8_APPEND(bytes, length, U8_MAX_LENGTH, static_cast<UChar32>(scalar), error);
   if (error) {
-    append_utf8(out, kReplacementCharacter);
+    append_utf8(out, REPLACEMENT_CHARACTER);
     return;
   }
   out.append(bytes, static_cast<std::size_t>(length));

@@ -9,7 +9,7 @@
 // Ill-formed UTF-8 is read as U+FFFD, one per maximal ill-formed subsequence.
 namespace vorla::unicode {
 
-inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+inline constexpr char32_t REPLACEMENT_CHARACTER = U'\uFFFD';
 
 // Decodes the scalar value at byte offset `pos` of `text` and moves `pos` past it.
 // `pos` must be less than text.size().

@@ -91,7 +91,7 @@ TEST(UnicodeTest, DecodesAndEncodesScalars) {
   EXPECT_EQ(next_scalar(text, pos), U'a');
   EXPECT_EQ(next_scalar(text, pos), U'æ');
   EXPECT_EQ(next_scalar(text, pos), U'😀');
-  EXPECT_EQ(next_scalar(text, pos), kReplacementCharacter);  // truncated sequence
+  EXPECT_EQ(next_scalar(text, pos), REPLACEMENT_CHARACTER);  // truncated sequence
   EXPECT_EQ(pos, text.size());
 
   std::string out;

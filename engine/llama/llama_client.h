@@ -8,7 +8,7 @@
 
 namespace vorla {
 
-inline constexpr std::chrono::milliseconds kChatRequestTimeout = std::chrono::seconds(20);
+inline constexpr std::chrono::milliseconds CHAT_REQUEST_TIMEOUT = std::chrono::seconds(20);
 
 // Tidies transcripts with the language model behind a running llama-server. Stateless
 // between calls: every call builds its own HTTP client, so one client may be shared by
@@ -17,7 +17,7 @@ class LlamaClient final : public TextFormatter {
  public:
   // `base_url` is "http://127.0.0.1:<port>", with no path and no trailing slash.
   explicit LlamaClient(std::string base_url,
-                       std::chrono::milliseconds request_timeout = kChatRequestTimeout);
+                       std::chrono::milliseconds request_timeout = CHAT_REQUEST_TIMEOUT);
 
   const std::string& base_url() const { return base_url_; }
 

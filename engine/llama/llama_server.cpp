@@ -80,7 +80,7 @@ bool is_success(long status) {
 // success; on the deadline, kills it.
 Result<void> wait_until_ready(ChildProcess& process, const std::string& base_url, Clock& clock,
                               std::chrono::milliseconds health_timeout) {
-  const Clock::Instant deadline = clock.now() + kLlamaReadyLimit;
+  const Clock::Instant deadline = clock.now() + LLAMA_READY_LIMIT;
   const HttpRequest health{.url = base_url + "/health", .timeout = health_timeout, .json = {}};
   for (;;) {
     const auto ended = process.try_wait();
@@ -99,7 +99,7 @@ Result<void> wait_until_ready(ChildProcess& process, const std::string& base_url
       process.kill_and_wait();
       return fail("llama-server ble ikke klar innen tre minutter");
     }
-    clock.sleep_for(kHealthPollInterval);
+    clock.sleep_for(HEALTH_POLL_INTERVAL);
   }
 }
 

@@ -13,9 +13,9 @@
 
 namespace vorla {
 
-inline constexpr std::chrono::seconds kLlamaReadyLimit{180};
-inline constexpr std::chrono::milliseconds kHealthPollInterval{250};
-inline constexpr std::chrono::milliseconds kHealthRequestTimeout = std::chrono::seconds(2);
+inline constexpr std::chrono::seconds LLAMA_READY_LIMIT{180};
+inline constexpr std::chrono::milliseconds HEALTH_POLL_INTERVAL{250};
+inline constexpr std::chrono::milliseconds HEALTH_REQUEST_TIMEOUT = std::chrono::seconds(2);
 
 // A running llama-server, listening on 127.0.0.1 only. Dropping it, or assigning another
 // server over it, kills the process and waits for it.
@@ -39,8 +39,8 @@ struct StartedLlama {
 
 // How long each HTTP request may take. Tests shorten them; the program keeps the defaults.
 struct LlamaTimeouts {
-  std::chrono::milliseconds health_request = kHealthRequestTimeout;
-  std::chrono::milliseconds chat_request = kChatRequestTimeout;
+  std::chrono::milliseconds health_request = HEALTH_REQUEST_TIMEOUT;
+  std::chrono::milliseconds chat_request = CHAT_REQUEST_TIMEOUT;
 };
 
 // Starts `server_path` on a free loopback port with the model at `model_path`, all of its
