@@ -12,19 +12,20 @@ inline constexpr std::chrono::milliseconds OVERLAY_HIDE_DELAY{420};
 inline constexpr std::chrono::seconds ERROR_DISPLAY_TIME{4};
 
 // The only way to change the status: stores it, tells every window, brings the tray in
-// step, and shows the overlay during a dictation (hiding it 420 ms after one ends).
+// step, and shows the overlay during a dictation (hiding it OVERLAY_HIDE_DELAY after one ends).
 void set_status(const std::shared_ptr<AppState>& state, Status status);
 
 Status current_status(const AppState& state);
 
-// Shows an error and, 4 s later, returns to idle if the status is still an error and a
-// speech engine is loaded.
+// Shows an error and, ERROR_DISPLAY_TIME later, returns to idle if the status is still an error and
+// a speech engine is loaded.
 void set_error(const std::shared_ptr<AppState>& state, const std::string& message);
 
 // Pauses from idle, or resumes from paused; nothing else changes.
 void set_paused(const std::shared_ptr<AppState>& state, bool paused);
 
-// Sends the microphone level to the windows every 66 ms while the status is recording.
+// Sends the microphone level to the windows every LEVEL_PUMP_INTERVAL while the status is
+// recording.
 void level_pump(const std::shared_ptr<AppState>& state);
 
 }  // namespace vorla

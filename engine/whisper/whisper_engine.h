@@ -15,7 +15,7 @@
 
 namespace vorla {
 
-// Shorter recordings are padded with silence to this many samples (1.2 s) first.
+// Shorter recordings are padded with silence to this many samples first.
 inline constexpr std::size_t MIN_TRANSCRIBE_SAMPLES = 19200;
 
 // A whisper.cpp model with the one state it transcribes with. Transcriptions take turns.
