@@ -6,9 +6,6 @@
 namespace vorla {
 namespace {
 
-void schedule_check(std::weak_ptr<Updates> updates, std::shared_ptr<AppState> state,
-                    Clock::Duration delay);
-
 void check_in_background(const std::shared_ptr<Updates>& updates,
                          const std::shared_ptr<AppState>& state) {
   const auto checked = check_for_update(*updates, state.get());
