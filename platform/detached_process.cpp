@@ -56,9 +56,7 @@ Result<std::string> find_program(const std::string& program) {
 
 Result<void> start_detached_process(const std::string& program,
                                     std::span<const std::string> arguments) {
-  auto path = find_program(program);
-  if (!path)
-    return std::unexpected(std::move(path.error()));
+  auto path = VORLA_TRY(find_program(program));
   std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -81,7 +79,7 @@ Result<void> start_detached_process(const std::string& program,
     close(report[0]);
     const pid_t grandchild = fork();
     if (grandchild == 0)
-      exec_in_grandchild(path->c_str(), argv.data(), report[1]);
+      exec_in_grandchild(path.c_str(), argv.data(), report[1]);
     if (grandchild < 0) {
       const int error = errno;
       [[maybe_unused]] auto written = write(report[1], &error, sizeof error);

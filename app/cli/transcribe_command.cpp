@@ -30,13 +30,11 @@ constexpr std::string_view kHelp =
     "\n";
 
 Result<std::vector<float>> read_speech(const std::filesystem::path& file) {
-  auto audio = read_audio_file(file);
-  if (!audio)
-    return std::unexpected(std::move(audio.error()));
-  if (audio->samples.empty())
+  auto audio = VORLA_TRY(read_audio_file(file));
+  if (audio.samples.empty())
     return fail("lydfilen " + file.string() + " inneholder ingen lyd");
-  const std::uint32_t rate = audio->sample_rate;
-  std::vector<float> speech = to_mono_16k(std::move(*audio));
+  const std::uint32_t rate = audio.sample_rate;
+  std::vector<float> speech = to_mono_16k(std::move(audio));
   if (speech.empty())
     return fail("kan ikke gjøre om lyd med " + std::to_string(rate) + " Hz til 16 kHz");
   return speech;
@@ -86,19 +84,15 @@ Result<TranscribeOptions> parse_transcribe_options(std::span<const std::string_v
 Result<TranscribeOptions> with_installed_models(TranscribeOptions options, const EnvLookup& env) {
   if (options.model)
     return options;
-  auto installed = installed_models(env);
-  if (!installed)
-    return std::unexpected(std::move(installed.error()));
-  options.model = installed->speech;
+  auto installed = VORLA_TRY(installed_models(env));
+  options.model = installed.speech;
   if (!options.vad_model)
-    options.vad_model = installed->voice_activity;
+    options.vad_model = installed.voice_activity;
   return options;
 }
 
 Result<std::string> transcribe_file(const TranscribeOptions& options) {
-  auto speech = read_speech(options.audio_file);
-  if (!speech)
-    return std::unexpected(std::move(speech.error()));
+  auto speech = VORLA_TRY(read_speech(options.audio_file));
 
   std::optional<std::string> vad;
   if (options.vad_model)
@@ -107,7 +101,7 @@ Result<std::string> transcribe_file(const TranscribeOptions& options) {
   if (!engine)
     return fail("Kunne ikke laste talemodellen. " + engine.error().display());
 
-  auto text = transcribe_and_clean(**engine, *speech, options.language, options.vocabulary,
+  auto text = transcribe_and_clean(**engine, speech, options.language, options.vocabulary,
                                    [] { return std::make_shared<const RulesFormatter>(); });
   if (!text)
     return std::unexpected(std::move(text.error()));

@@ -63,11 +63,8 @@ Result<std::string> get_settings(const CommandCall& call) {
 }
 
 Result<std::string> save_settings(const CommandCall& call) {
-  auto settings = call.args.get<Settings>("settings", settings_from_json);
-  if (!settings)
-    return std::unexpected(std::move(settings.error()));
-  if (auto applied = apply_settings(call.state, *settings); !applied)
-    return std::unexpected(std::move(applied.error()));
+  auto settings = VORLA_TRY(call.args.get<Settings>("settings", settings_from_json));
+  VORLA_TRY(apply_settings(call.state, settings));
   return std::string(kNull);
 }
 
@@ -141,8 +138,7 @@ Result<std::string> check_update(const CommandCall& call) {
 }
 
 Result<std::string> install_update_command(const CommandCall& call) {
-  if (auto installed = install_update(call.state, call.updates); !installed)
-    return std::unexpected(std::move(installed.error()));
+  VORLA_TRY(install_update(call.state, call.updates));
   return std::string(kNull);
 }
 
@@ -187,13 +183,11 @@ Result<PreparedCall> prepare(const CommandContext& context, std::string_view nam
     return fail(fmt::format("unknown command {}", echoed_command_name(name)));
   // Every command takes an object, even one it does not read, so that no command acts on
   // a call the page got wrong.
-  auto args = CommandArgs::parse(entry->first, args_json);
-  if (!args)
-    return std::unexpected(std::move(args.error()));
+  auto args = VORLA_TRY(CommandArgs::parse(entry->first, args_json));
   std::shared_ptr<AppState> state = context.state->get();
   if (entry->second.needs_state && !state)
     return fail(fmt::format("state not managed for command {}", name));
-  return PreparedCall{entry->first, &entry->second, std::move(*args), std::move(state)};
+  return PreparedCall{entry->first, &entry->second, std::move(args), std::move(state)};
 }
 
 void answer(std::string_view name, Result<std::string> result, CommandReply& reply) {

@@ -14,10 +14,9 @@ DownloadResult<void> RealSetupServices::ensure_speech_models(
 
 Result<std::shared_ptr<SpeechEngine>> RealSetupServices::load_speech_engine(
     const std::filesystem::path& model_path, const std::filesystem::path& vad_path, bool use_gpu) {
-  auto engine = vorla::load_speech_engine(model_path.string(), vad_path.string(), use_gpu);
-  if (!engine)
-    return std::unexpected(std::move(engine.error()));
-  return std::shared_ptr<SpeechEngine>(std::move(*engine));
+  auto engine =
+      VORLA_TRY(vorla::load_speech_engine(model_path.string(), vad_path.string(), use_gpu));
+  return std::shared_ptr<SpeechEngine>(std::move(engine));
 }
 
 DownloadResult<std::filesystem::path> RealSetupServices::ensure_llama_runtime(

@@ -38,12 +38,10 @@ void schedule_check(std::weak_ptr<Updates> updates, std::shared_ptr<AppState> st
 }  // namespace
 
 UpdateResult<UpdateState> check_for_update(Updates& updates, const AppState* state) {
-  auto newer = updates.facility().find_newer();
-  if (!newer)
-    return std::unexpected(std::move(newer.error()));
-  const bool found = newer->has_value();
+  auto newer = VORLA_TRY(updates.facility().find_newer());
+  const bool found = newer.has_value();
   if (found)
-    updates.replace_pending(std::move(**newer));
+    updates.replace_pending(std::move(*newer));
   UpdateState update_state = updates.state();
   if (state) {
     if (auto tray = state->tray.get(); tray && found)

@@ -71,8 +71,7 @@ Result<HistoryEntry> history_entry_from_json(const nlohmann::ordered_json& json)
       return read(value, entry.format_ms);
     return true;
   };
-  if (auto read_all = json_fields::read_members(json, "a history entry", read_member); !read_all)
-    return std::unexpected(std::move(read_all.error()));
+  VORLA_TRY(json_fields::read_members(json, "a history entry", read_member));
   for (std::string_view key : kRequiredKeys) {
     if (!json.contains(key))
       return fail("a history entry has no \"" + std::string(key) + "\"");

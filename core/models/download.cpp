@@ -303,8 +303,7 @@ DownloadResult<std::uint64_t> fetch_following_redirects(std::string url,
   if (!handle)
     return std::unexpected(DownloadError::Network{handle.error().display()});
   for (long redirects = 0;; ++redirects) {
-    if (auto allowed = check_download_url(url); !allowed)
-      return std::unexpected(std::move(allowed.error()));
+    VORLA_TRY(check_download_url(url));
     Transfer transfer(handle->get(), expected, sink, settings);
     auto written = transfer.run(url);
     if (!written || transfer.redirect_target().empty())
@@ -351,8 +350,7 @@ DownloadResult<void> download_file(const std::string& url, const std::filesystem
                                    std::string_view file_name, const ProgressReporter& report,
                                    const DownloadSettings& settings) {
   const ExpectedBody expected{expected_size, starts_with, file_name};
-  if (auto written = download(url, destination, expected, report, settings); !written)
-    return std::unexpected(std::move(written.error()));
+  VORLA_TRY(download(url, destination, expected, report, settings));
   if (report)
     report(expected_size);
   return {};
@@ -363,8 +361,7 @@ DownloadResult<void> download_package(const std::string& url,
                                       std::string_view file_name, const ChunkObserver& on_chunk,
                                       const DownloadSettings& settings) {
   const ExpectedBody expected{std::nullopt, {}, file_name, &on_chunk};
-  if (auto written = download(url, destination, expected, {}, settings); !written)
-    return std::unexpected(std::move(written.error()));
+  VORLA_TRY(download(url, destination, expected, {}, settings));
   return {};
 }
 

@@ -47,19 +47,17 @@ DownloadResult<RuntimeArchive> describe_linux_archive(std::string_view pinned_sh
                                       "opplysningene om " + release_subject(), settings);
   if (!metadata)
     return std::unexpected(metadata.error());
-  auto asset = find_release_asset(*metadata, linux_archive_names(), release_subject());
-  if (!asset)
-    return std::unexpected(std::move(asset.error()));
-  const std::string sha256 = pinned_sha256.empty() ? asset->sha256 : std::string(pinned_sha256);
+  auto asset = VORLA_TRY(find_release_asset(*metadata, linux_archive_names(), release_subject()));
+  const std::string sha256 = pinned_sha256.empty() ? asset.sha256 : std::string(pinned_sha256);
   if (sha256.empty()) {
     return std::unexpected(DownloadError::Unverified{
-        release_subject(), "utgivelsesverten oppgir ingen gyldig SHA-256 for " + asset->name});
+        release_subject(), "utgivelsesverten oppgir ingen gyldig SHA-256 for " + asset.name});
   }
   return RuntimeArchive{
-      .file_name = asset->name,
+      .file_name = asset.name,
       .url_path =
-          "/" + std::string(LLAMA_REPOSITORY) + "/releases/download/" + release + "/" + asset->name,
-      .size = asset->size,
+          "/" + std::string(LLAMA_REPOSITORY) + "/releases/download/" + release + "/" + asset.name,
+      .size = asset.size,
       .sha256 = sha256,
   };
 }
@@ -69,11 +67,9 @@ DownloadResult<RuntimeArchive> describe_linux_archive(std::string_view pinned_sh
 DownloadResult<std::filesystem::path> find_or_install_llama_server(
     const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
     std::string_view pinned_sha256, const DownloadSettings& settings) {
-  auto provided = find_provided_llama_server();
-  if (!provided)
-    return std::unexpected(std::move(provided.error()));
-  if (*provided)
-    return std::move(**provided);
+  auto provided = VORLA_TRY(find_provided_llama_server());
+  if (provided)
+    return std::move(*provided);
 
   const RuntimeLayout layout = llama_runtime_layout(models_folder);
   if (is_executable_file(layout.executable)) {

@@ -105,8 +105,7 @@ DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive
         "denne utgaven av Vorla mangler kontrollsummen som trengs for å installere den"});
   }
 
-  if (auto created = create_folder(layout.archive.parent_path()); !created)
-    return std::unexpected(std::move(created.error()));
+  VORLA_TRY(create_folder(layout.archive.parent_path()));
   const ProgressReporter report = [&](std::uint64_t bytes) {
     if (status)
       status(LLAMA_PROGRESS_LABEL, static_cast<float>(bytes) / static_cast<float>(archive.size));
@@ -117,11 +116,9 @@ DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive
       !downloaded) {
     return std::unexpected(std::move(downloaded.error()));
   }
-  if (auto verified = verify_archive(archive, layout.archive); !verified)
-    return std::unexpected(std::move(verified.error()));
+  VORLA_TRY(verify_archive(archive, layout.archive));
 
-  if (auto created = create_folder(layout.runtime_folder); !created)
-    return std::unexpected(std::move(created.error()));
+  VORLA_TRY(create_folder(layout.runtime_folder));
   if (auto unpacked = unpack_flat(layout.archive, layout.runtime_folder); !unpacked)
     return std::unexpected(DownloadError::Write{unpacked.error().display()});
   std::error_code error;

@@ -99,21 +99,17 @@ class FlatFolder {
 
 Result<void> unpack_flat(const std::filesystem::path& archive_path,
                          const std::filesystem::path& folder_path) {
-  auto folder = FlatFolder::open(folder_path);
-  if (!folder)
-    return std::unexpected(std::move(folder.error()));
+  auto folder = VORLA_TRY(FlatFolder::open(folder_path));
 
-  auto reader = open_archive(archive_path);
-  if (!reader)
-    return std::unexpected(std::move(reader.error()));
+  auto reader = VORLA_TRY(open_archive(archive_path));
 
   archive_entry* entry = nullptr;
   while (true) {
-    const int status = archive_read_next_header(reader->get(), &entry);
+    const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF)
       return {};
     if (status < ARCHIVE_WARN)
-      return std::unexpected(archive_error(reader->get()));
+      return std::unexpected(archive_error(reader.get()));
 
     const auto name = flat_name(archive_entry_pathname(entry));
     if (!name)
@@ -121,9 +117,9 @@ Result<void> unpack_flat(const std::filesystem::path& archive_path,
     const auto type = archive_entry_filetype(entry);
     Result<void> unpacked;
     if (type == AE_IFREG && archive_entry_hardlink(entry) == nullptr) {
-      unpacked = folder->write_file(reader->get(), entry, *name);
+      unpacked = folder.write_file(reader.get(), entry, *name);
     } else if (type == AE_IFLNK && archive_entry_symlink(entry) != nullptr) {
-      unpacked = folder->write_link(archive_entry_symlink(entry), *name);
+      unpacked = folder.write_link(archive_entry_symlink(entry), *name);
     }
     if (!unpacked)
       return unpacked;

@@ -45,8 +45,7 @@ Result<Settings> settings_from_json(const nlohmann::ordered_json& json) {
       return read(value, settings.onboarded);
     return true;  // an unknown key is skipped
   };
-  if (auto read_all = json_fields::read_members(json, "settings", read_member); !read_all)
-    return std::unexpected(std::move(read_all.error()));
+  VORLA_TRY(json_fields::read_members(json, "settings", read_member));
   return settings;
 }
 

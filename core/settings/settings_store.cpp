@@ -16,17 +16,14 @@ Settings SettingsStore::current() const {
 }
 
 Result<Settings> SettingsStore::save(const Settings& settings) {
-  auto staged = file_.stage(settings_file_text(settings));
-  if (!staged)
-    return std::unexpected(std::move(staged.error()));
+  auto staged = VORLA_TRY(file_.stage(settings_file_text(settings)));
   Settings replaced;
   {
     std::unique_lock lock(mutex_);
-    if (auto installed = file_.install(*staged); !installed)
-      return std::unexpected(std::move(installed.error()));
+    VORLA_TRY(file_.install(staged));
     replaced = std::exchange(settings_, settings);
   }
-  staged->sync_folder();
+  staged.sync_folder();
   return replaced;
 }
 

@@ -104,8 +104,7 @@ Result<Stats> stats_from_json(const nlohmann::ordered_json& json) {
       return read_days(value, stats.days);
     return true;
   };
-  if (auto read_all = json_fields::read_members(json, "statistics", read_member); !read_all)
-    return std::unexpected(std::move(read_all.error()));
+  VORLA_TRY(json_fields::read_members(json, "statistics", read_member));
   return stats;
 }
 

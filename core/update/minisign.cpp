@@ -134,10 +134,8 @@ Result<bool> file_signature_holds(const std::filesystem::path& file, const Signa
     return fail("cannot open " + file.string(), os_error(errno));
   if (line.algorithm == kPlainAlgorithm)
     return plain_signature_holds(fd.get(), line, key);
-  auto hash = blake2b_of(fd.get());
-  if (!hash)
-    return std::unexpected(std::move(hash.error()));
-  return ::crypto_sign_verify_detached(line.signature.data(), hash->data(), hash->size(),
+  auto hash = VORLA_TRY(blake2b_of(fd.get()));
+  return ::crypto_sign_verify_detached(line.signature.data(), hash.data(), hash.size(),
                                        key.key.data()) == 0;
 }
 
@@ -169,23 +167,19 @@ Result<void> verify_minisign(const std::filesystem::path& file, std::string_view
   if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") ||
       !lines[2].starts_with(kTrustedCommentPrefix))
     return fail("not a minisign signature");
-  auto line = parse_signature_line(lines[1]);
-  if (!line)
-    return std::unexpected(std::move(line.error()));
-  if (line->key_id != key.key_id)
+  auto line = VORLA_TRY(parse_signature_line(lines[1]));
+  if (line.key_id != key.key_id)
     return fail("the package was signed with another key");
 
-  auto holds = file_signature_holds(file, *line, key);
+  auto holds = VORLA_TRY(file_signature_holds(file, line, key));
   if (!holds)
-    return std::unexpected(std::move(holds.error()));
-  if (!*holds)
     return fail("the signature does not match the package");
 
   // The global signature covers the file's signature and the trusted comment together.
   const auto global = decode_base64(lines[3]);
   if (!global || global->size() != crypto_sign_BYTES)
     return fail("the trusted comment's signature is not readable");
-  std::vector<std::uint8_t> signed_text(line->signature.begin(), line->signature.end());
+  std::vector<std::uint8_t> signed_text(line.signature.begin(), line.signature.end());
   const std::string_view comment = lines[2].substr(kTrustedCommentPrefix.size());
   signed_text.insert(signed_text.end(), comment.begin(), comment.end());
   if (::crypto_sign_verify_detached(global->data(), signed_text.data(), signed_text.size(),

@@ -75,20 +75,18 @@ class StagingTree {
         return {};  // the folder itself, which the staging folder stands for
       return fail("the package holds " + name + " in place of its folder");
     }
-    auto parent = open_folders(*parts, parts->size() - 1, name);
-    if (!parent)
-      return std::unexpected(std::move(parent.error()));
+    auto parent = VORLA_TRY(open_folders(*parts, parts->size() - 1, name));
     const char* last = parts->back().c_str();
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
-        return add_folder(parent->get(), last, archive_entry_perm(entry), name);
+        return add_folder(parent.get(), last, archive_entry_perm(entry), name);
       case AE_IFLNK:
-        if (::symlinkat(archive_entry_symlink(entry), parent->get(), last) != 0)
+        if (::symlinkat(archive_entry_symlink(entry), parent.get(), last) != 0)
           return std::unexpected(entry_error(name, errno));
         return {};
       case AE_IFREG:
         if (archive_entry_hardlink(entry) == nullptr)
-          return add_file(reader, entry, parent->get(), last, name);
+          return add_file(reader, entry, parent.get(), last, name);
         break;
       default:
         break;
@@ -141,17 +139,15 @@ class StagingTree {
 };
 
 Result<void> unpack_tree(const std::filesystem::path& package, StagingTree& tree) {
-  auto reader = open_archive(package);
-  if (!reader)
-    return std::unexpected(std::move(reader.error()));
+  auto reader = VORLA_TRY(open_archive(package));
   archive_entry* entry = nullptr;
   for (;;) {
-    const int status = archive_read_next_header(reader->get(), &entry);
+    const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF)
       return {};
     if (status < ARCHIVE_WARN)
-      return std::unexpected(archive_error(reader->get()));
-    if (auto added = tree.add(reader->get(), entry); !added)
+      return std::unexpected(archive_error(reader.get()));
+    if (auto added = tree.add(reader.get(), entry); !added)
       return added;
   }
 }

@@ -41,20 +41,16 @@ class NetworkUpdateFacility final : public UpdateFacility {
       return std::unexpected(UpdateError::configuration(
           Error("updates are not made for this operating system or processor")));
     }
-    auto text = fetch_update_manifest(config_.endpoint, config_.download);
-    if (!text)
-      return std::unexpected(std::move(text.error()));
-    auto release = parse_update_manifest(*text, *platform);
-    if (!release)
-      return std::unexpected(std::move(release.error()));
+    auto text = VORLA_TRY(fetch_update_manifest(config_.endpoint, config_.download));
+    auto release = VORLA_TRY(parse_update_manifest(text, *platform));
     const auto current = SemanticVersion::parse(config_.current_version);
     if (!current) {
       return std::unexpected(UpdateError::other(
           Error("the running version " + config_.current_version + " is not a version number")));
     }
-    if (release->version <= *current)
+    if (release.version <= *current)
       return std::nullopt;
-    return std::move(*release);
+    return std::move(release);
   }
 
   UpdateResult<VerifiedPackage> download(const UpdateRelease& release,

@@ -100,10 +100,8 @@ Result<StagedFile> StagedFile::write_beside(const std::filesystem::path& target,
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd) {
       StagedFile staged(std::move(path), target);
-      if (auto kept = keep_access_of(target, fd.get(), staged.temp_path_); !kept)
-        return std::unexpected(std::move(kept.error()));
-      if (auto written = write_and_close(std::move(fd), staged.temp_path_, contents); !written)
-        return std::unexpected(std::move(written.error()));
+      VORLA_TRY(keep_access_of(target, fd.get(), staged.temp_path_));
+      VORLA_TRY(write_and_close(std::move(fd), staged.temp_path_, contents));
       return staged;
     }
     if (errno != EEXIST)
@@ -134,12 +132,10 @@ void StagedFile::sync_folder() const {
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view contents) {
-  auto staged = StagedFile::write_beside(path, contents);
-  if (!staged)
-    return std::unexpected(std::move(staged.error()));
-  if (auto installed = staged->install(); !installed)
+  auto staged = VORLA_TRY(StagedFile::write_beside(path, contents));
+  if (auto installed = staged.install(); !installed)
     return installed;
-  staged->sync_folder();
+  staged.sync_folder();
   return {};
 }
 

@@ -176,10 +176,8 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
   } catch (const std::system_error& error) {
     return fail("could not start the thread that starts child processes", Error(error.what()));
   }
-  auto pid = forking->start(program.c_str(), argv.data());
-  if (!pid)
-    return std::unexpected(std::move(pid.error()));
-  return ChildProcess(*pid);
+  auto pid = VORLA_TRY(forking->start(program.c_str(), argv.data()));
+  return ChildProcess(pid);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept

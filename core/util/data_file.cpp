@@ -156,12 +156,10 @@ Result<void> DataFile::install(StagedFile& staged) {
 }
 
 Result<void> DataFile::replace(std::string_view contents) {
-  auto staged = stage(contents);
-  if (!staged)
-    return std::unexpected(std::move(staged.error()));
-  if (auto installed = install(*staged); !installed)
+  auto staged = VORLA_TRY(stage(contents));
+  if (auto installed = install(staged); !installed)
     return installed;
-  staged->sync_folder();
+  staged.sync_folder();
   return {};
 }
 

@@ -41,4 +41,17 @@ inline std::unexpected<Error> fail(std::string message, Error cause) {
   return std::unexpected(Error(std::move(message), std::move(cause)));
 }
 
+// Evaluates `expression`, a std::expected. On failure, returns its error from the enclosing
+// function, whose result must accept it; otherwise gives its value (nothing for
+// std::expected<void, E>). A GCC and Clang statement expression, in the manner of other
+// large C++ code bases' TRY:
+//   auto file = VORLA_TRY(open_file(path));
+#define VORLA_TRY(...)                                             \
+  ({                                                               \
+    auto&& vorla_try_result = (__VA_ARGS__);                       \
+    if (!vorla_try_result)                                         \
+      return std::unexpected(std::move(vorla_try_result).error()); \
+    std::move(vorla_try_result).value();                           \
+  })
+
 }  // namespace vorla

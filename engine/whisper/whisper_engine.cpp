@@ -76,13 +76,11 @@ Result<Transcript> WhisperEngine::transcribe(std::span<const float> samples, Lan
   const whisper_full_params params =
       transcription_params(language, prompt, vad_usable ? vad_model_path_->c_str() : nullptr);
 
-  auto segments = recognise(padded, params);
-  if (!segments)
-    return std::unexpected(std::move(segments.error()));
+  auto segments = VORLA_TRY(recognise(padded, params));
 
   const auto elapsed = std::chrono::steady_clock::now() - start;
   return Transcript{
-      .text = join_segments(*segments),
+      .text = join_segments(segments),
       .audio_seconds = static_cast<double>(samples.size()) / kSampleRate,
       .transcribe_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(
           0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count())),

@@ -156,8 +156,7 @@ class PortAudioDevice final : public InputDevice {
                                                           ErrorCallback on_error) override {
     auto stream = std::make_unique<PortAudioStream>(library_, config, std::move(on_data),
                                                     std::move(on_error));
-    if (auto opened = stream->open(index_, config); !opened)
-      return std::unexpected(std::move(opened.error()));
+    VORLA_TRY(stream->open(index_, config));
     return stream;
   }
 

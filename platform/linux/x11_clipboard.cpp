@@ -142,8 +142,7 @@ Result<std::unique_ptr<X11Clipboard::Worker>> X11Clipboard::Worker::create(
     Clock& clock, SyntheticKeyLedger& ledger) {
   std::unique_ptr<Worker> worker(
       new Worker(std::move(x), std::move(commands), std::move(wakeup), clock, ledger));
-  if (auto ready = worker->x_->sync("could not create the clipboard window"); !ready)
-    return std::unexpected(std::move(ready.error()));
+  VORLA_TRY(worker->x_->sync("could not create the clipboard window"));
   return worker;
 }
 
@@ -258,14 +257,12 @@ Result<std::optional<std::string>> X11Clipboard::Worker::read_text() {
     return std::nullopt;
 
   deadline = clock_.now() + kAnswerTimeout;
-  auto property = take_property();
-  if (!property)
-    return std::unexpected(std::move(property.error()));
-  if (property->type == incr_)
+  auto property = VORLA_TRY(take_property());
+  if (property.type == incr_)
     return read_incrementally(deadline);
-  if (property->type != utf8_string_)
+  if (property.type != utf8_string_)
     return std::nullopt;
-  return std::move(property->bytes);
+  return std::move(property.bytes);
 }
 
 // Large texts come in pieces: each deletion of the property asks for the next, and an
@@ -282,12 +279,10 @@ Result<std::string> X11Clipboard::Worker::read_incrementally(Clock::Instant dead
     if (!piece_ready)
       return std::unexpected(no_answer("the clipboard owner stopped sending its text"));
     deadline = clock_.now() + kAnswerTimeout;
-    auto piece = take_property();
-    if (!piece)
-      return std::unexpected(std::move(piece.error()));
-    if (piece->bytes.empty())
+    auto piece = VORLA_TRY(take_property());
+    if (piece.bytes.empty())
       return text;
-    text += piece->bytes;
+    text += piece.bytes;
   }
 }
 
@@ -336,11 +331,9 @@ Result<void> X11Clipboard::Worker::write_text(std::string text) {
   if (text.size() > max_text_bytes_)
     return fail("the text is too large for the X clipboard (" + std::to_string(text.size()) +
                 " bytes)");
-  auto time = server_time();
-  if (!time)
-    return std::unexpected(std::move(time.error()));
+  auto time = VORLA_TRY(server_time());
   owned_text_ = std::move(text);
-  XSetSelectionOwner(display(), clipboard_, window_, *time);
+  XSetSelectionOwner(display(), clipboard_, window_, time);
   if (XGetSelectionOwner(display(), clipboard_) != window_) {
     owned_text_.reset();
     return fail("the X server did not hand over the clipboard");
@@ -368,20 +361,14 @@ Result<void> X11Clipboard::Worker::send_paste_keystroke() {
 Result<std::unique_ptr<X11Clipboard>> X11Clipboard::start(const std::string& display_name,
                                                           Clock& clock,
                                                           SyntheticKeyLedger& ledger) {
-  auto x = X11Connection::open(display_name);
-  if (!x)
-    return std::unexpected(std::move(x.error()));
-  auto wakeup = Wakeup::create();
-  if (!wakeup)
-    return std::unexpected(std::move(wakeup.error()));
+  auto x = VORLA_TRY(X11Connection::open(display_name));
+  auto wakeup = VORLA_TRY(Wakeup::create());
   auto [commands, queue] = make_channel<Command>();
-  auto worker = Worker::create(std::move(*x), std::move(queue), *wakeup, clock, ledger);
-  if (!worker)
-    return std::unexpected(std::move(worker.error()));
+  auto worker = VORLA_TRY(Worker::create(std::move(x), std::move(queue), wakeup, clock, ledger));
 
   auto alive = std::make_shared<std::atomic<bool>>(true);
   auto spawned =
-      spawn_named_thread("vorla-clipboard", [worker = std::move(*worker), alive]() mutable {
+      spawn_named_thread("vorla-clipboard", [worker = std::move(worker), alive]() mutable {
         worker->run();
         worker.reset();  // closes the display and the command queue
         *alive = false;
@@ -389,7 +376,7 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::start(const std::string& dis
   if (!spawned)
     return std::unexpected(std::move(spawned.error()));
   return std::unique_ptr<X11Clipboard>(
-      new X11Clipboard(std::move(commands), std::move(*wakeup), std::move(alive)));
+      new X11Clipboard(std::move(commands), std::move(wakeup), std::move(alive)));
 }
 
 X11Clipboard::~X11Clipboard() {

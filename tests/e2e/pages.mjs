@@ -64,12 +64,8 @@ try {
 
     await clickElement(main, 'button', 'Ferdig');
     await waitFor(() => main.evaluate(() => document.querySelector('.shell') !== null), 'the shell');
-    // The page may show the shell before the save has reached the disk.
-    const settings = await waitFor(async () => {
-      const saved = await savedSettings(desktop);
-      return saved.onboarded && saved;
-    }, 'the introduction to be saved as done');
-    assert.equal(settings.hotkey, 'fn');
+    const settings = await savedSettings(desktop);
+    assert.deepEqual([settings.onboarded, settings.hotkey], [true, 'fn']);
   });
 
   await check('switching pasting off saves it and dims the restore row, which then ignores clicks', async () => {

@@ -21,14 +21,12 @@ bool clipboard_owned(Display* display) {
 
 Result<void> put_on_clipboard_with_xclip(const std::string& display_name, std::string_view bytes,
                                          std::string_view mime) {
-  auto x = X11Connection::open(display_name);
-  if (!x)
-    return std::unexpected(std::move(x.error()));
+  auto x = VORLA_TRY(X11Connection::open(display_name));
   const auto file =
       std::filesystem::temp_directory_path() / ("vorla-xclip-" + std::to_string(getpid()) + ".in");
   std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
-  XSetSelectionOwner((*x)->display(), (*x)->atom("CLIPBOARD"), None, CurrentTime);
-  XSync((*x)->display(), False);
+  XSetSelectionOwner(x->display(), x->atom("CLIPBOARD"), None, CurrentTime);
+  XSync(x->display(), False);
 
   const std::string command = "xclip -i -selection clipboard -display " + display_name + " -t " +
                               std::string(mime) + " '" + file.string() + "' >/dev/null 2>&1";
@@ -36,7 +34,7 @@ Result<void> put_on_clipboard_with_xclip(const std::string& display_name, std::s
   if (status != 0)
     return fail("xclip failed: " + command);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!clipboard_owned((*x)->display())) {
+  while (!clipboard_owned(x->display())) {
     if (std::chrono::steady_clock::now() > deadline)
       return fail("xclip did not take the clipboard");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -62,15 +60,12 @@ Result<std::string> clipboard_text_via_xclip(const std::string& display_name) {
 }
 
 Result<SilentClipboardOwner> SilentClipboardOwner::claim(const std::string& display_name) {
-  auto x = X11Connection::open(display_name);
-  if (!x)
-    return std::unexpected(std::move(x.error()));
-  Display* display = (*x)->display();
-  const Window window = XCreateSimpleWindow(display, (*x)->root(), 0, 0, 1, 1, 0, 0, 0);
-  XSetSelectionOwner(display, (*x)->atom("CLIPBOARD"), window, CurrentTime);
-  if (auto done = (*x)->sync("could not take the clipboard"); !done)
-    return std::unexpected(std::move(done.error()));
-  return SilentClipboardOwner(std::move(*x));
+  auto x = VORLA_TRY(X11Connection::open(display_name));
+  Display* display = x->display();
+  const Window window = XCreateSimpleWindow(display, x->root(), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, x->atom("CLIPBOARD"), window, CurrentTime);
+  VORLA_TRY(x->sync("could not take the clipboard"));
+  return SilentClipboardOwner(std::move(x));
 }
 
 SilentClipboardOwner::SilentClipboardOwner(std::unique_ptr<X11Connection> x) : x_(std::move(x)) {}

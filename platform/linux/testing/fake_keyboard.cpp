@@ -17,10 +17,8 @@ KeySym keysym_of(std::string_view name) {
 }  // namespace
 
 Result<FakeKeyboard> FakeKeyboard::open(const std::string& display_name) {
-  auto x = X11Connection::open(display_name);
-  if (!x)
-    return std::unexpected(std::move(x.error()));
-  return FakeKeyboard(std::move(*x));
+  auto x = VORLA_TRY(X11Connection::open(display_name));
+  return FakeKeyboard(std::move(x));
 }
 
 FakeKeyboard::FakeKeyboard(std::unique_ptr<X11Connection> x) : x_(std::move(x)) {}
