@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/updater/testing/update_fixture.h"
 #include "core/util/testing/log_capture.h"
 
@@ -113,7 +115,11 @@ TEST_F(UpdateCheckTest, ChecksTenSecondsAfterStartThenEverySixHours) {
   EXPECT_THAT(log.text(), HasSubstr("warning vorla_lib::updater: update check failed, release "
                                     "pipeline may be broken: unusable update manifest"));
 
-  // Without the store the checks end.
+  // Without the store the checks end. The check that armed the last timer lets go of the
+  // store only after arming it.
+  for (int tries = 0; updates.use_count() > 1 && tries < 1000; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(updates.use_count(), 1);
   updates.reset();
   h.clock.advance(std::chrono::hours(6));
   EXPECT_TRUE(h.clock.wait_until_no_sleepers());
