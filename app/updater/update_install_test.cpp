@@ -28,15 +28,6 @@ using testing::UpdateFixture;
 constexpr const char* kIdle = R"({"kind":"idle"})";
 constexpr const char* kPaused = R"({"kind":"paused"})";
 
-// Every path under `folder` with its contents, to see that nothing changed.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    entries[fs::relative(entry.path(), folder).string()] =
-        entry.is_directory() ? "folder" : test::read_file(entry.path());
-  return entries;
-}
-
 // Bytes that gzip cannot shrink.
 std::string random_bytes(std::size_t size) {
   std::mt19937_64 generator(7);
@@ -76,7 +67,8 @@ TEST_F(UpdateInstallTest, InstallsTheVerifiedPackageAndRestarts) {
   EXPECT_THAT(tray->calls(), Contains("pause (off)"));
   EXPECT_EQ(tray->calls().back(), "update Se etter oppdatering");
   // Nothing but the program folder is left beside it.
-  EXPECT_THAT(snapshot(installed_.path()), Not(Contains(::testing::Key(StartsWith(".")))));
+  EXPECT_THAT(test::folder_snapshot(installed_.path()),
+              Not(Contains(::testing::Key(StartsWith(".")))));
 }
 
 TEST_F(UpdateInstallTest, ReportsEachPercentageOnceAndTheTrayFollows) {
@@ -126,7 +118,7 @@ TEST_F(UpdateInstallTest, APackageThatDoesNotVerifyIsNeverInstalled) {
       {"signed by another key", "other", false, server.public_key(), true},
       {"another key id", "release", false, server.public_key_with_other_id(), false},
   };
-  const auto before = snapshot(program_);
+  const auto before = test::folder_snapshot(program_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     updates = make_updates({.endpoint = server.endpoint(),
@@ -146,7 +138,7 @@ TEST_F(UpdateInstallTest, APackageThatDoesNotVerifyIsNeverInstalled) {
     ASSERT_FALSE(installed);
     EXPECT_THAT(installed.error().display(),
                 StartsWith("Oppdateringen er ikke signert av Vorla og blir ikke installert: "));
-    EXPECT_EQ(snapshot(program_), before);
+    EXPECT_EQ(test::folder_snapshot(program_), before);
     EXPECT_EQ(status(), c.paused_before ? kPaused : kIdle);
     EXPECT_FALSE(h.state->updating.load());
     EXPECT_TRUE(updates->pending());
@@ -229,12 +221,12 @@ TEST_F(UpdateInstallTest, AFailedInstallKeepsTheOldProgramAndShowsAnError) {
   fs::remove_all(version / "share");
   server.publish("1.2.0", version);
   ASSERT_TRUE(check_for_update(*updates, h.state.get()));
-  const auto before = snapshot(program_);
+  const auto before = test::folder_snapshot(program_);
 
   const auto installed = install_update(h.state, updates);
   ASSERT_FALSE(installed);
   EXPECT_THAT(installed.error().display(), StartsWith("Kunne ikke installere oppdateringen: "));
-  EXPECT_EQ(snapshot(program_), before);
+  EXPECT_EQ(test::folder_snapshot(program_), before);
   EXPECT_EQ(status(), R"({"kind":"error","message":"Oppdateringen feilet. Start Vorla på nytt."})");
   EXPECT_FALSE(h.state->updating.load());
   EXPECT_THAT(h.shell->calls(), Not(Contains("restart")));

@@ -7,6 +7,7 @@
 
 #include "core/util/testing/scratch_folder.h"
 #include "tests/tools/commands.h"
+#include "tests/tools/test_files.h"
 
 namespace vorla {
 namespace {
@@ -15,22 +16,6 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::ScratchFolder;
 using testing::write_file;
-
-// Every path under `folder` with what it is: a file's contents and mode, a link's target.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    if (entry.is_symlink())
-      entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-    else if (entry.is_directory())
-      entries[name] = "folder";
-    else
-      entries[name] = read_file(entry.path()) + " mode " +
-                      std::to_string(static_cast<int>(entry.status().permissions()));
-  }
-  return entries;
-}
 
 void make_program(const fs::path& folder, const std::string& version) {
   fs::create_directories(folder / "bin");
@@ -45,7 +30,7 @@ class PackageInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     make_program(program_, "1.0.0");
-    before_ = snapshot(program_);
+    before_ = test::folder_snapshot(program_);
   }
 
   // Packs the folder `tree` as a release does.
@@ -102,7 +87,7 @@ TEST_F(PackageInstallTest, ReplacesTheWholeFolderAndLeavesNothingBeside) {
   fs::create_symlink("libextra.so.1", tree / "lib/libextra.so");
 
   ASSERT_TRUE(install_package(pack(tree), program_, "bin/vorla"));
-  EXPECT_EQ(snapshot(program_), snapshot(tree));
+  EXPECT_EQ(test::folder_snapshot(program_), test::folder_snapshot(tree));
   EXPECT_EQ(read_file(program_ / "bin/vorla"), "program 1.1.0");
   EXPECT_EQ(fs::status(program_ / "bin/vorla").permissions(), fs::perms(0755));
   EXPECT_EQ(names_beside(), std::vector<std::string>{"vorla"});
@@ -133,14 +118,14 @@ TEST_F(PackageInstallTest, AnythingAmissLeavesTheOldProgramAsItWas) {
   for (const auto& c : cases) {
     const auto installed = install_package(pack_crafted(c.entries), program_, "bin/vorla");
     EXPECT_FALSE(installed) << c.why;
-    EXPECT_EQ(snapshot(program_), before_) << c.why;
+    EXPECT_EQ(test::folder_snapshot(program_), before_) << c.why;
     EXPECT_EQ(names_beside(), std::vector<std::string>{"vorla"}) << c.why;
     EXPECT_FALSE(fs::exists("/tmp/escaped")) << c.why;
   }
 
   write_file(package_, "\x1f\x8b not really gzip");
   EXPECT_FALSE(install_package(package_, program_, "bin/vorla"));
-  EXPECT_EQ(snapshot(program_), before_);
+  EXPECT_EQ(test::folder_snapshot(program_), before_);
 
   const fs::path tree = folder_ / "release";
   make_program(tree, "2.0.0");
@@ -149,7 +134,7 @@ TEST_F(PackageInstallTest, AnythingAmissLeavesTheOldProgramAsItWas) {
   ASSERT_FALSE(not_executable);
   EXPECT_EQ(not_executable.error().display(),
             "cannot install the update: the package holds no program bin/vorla that can run");
-  EXPECT_EQ(snapshot(program_), before_);
+  EXPECT_EQ(test::folder_snapshot(program_), before_);
   EXPECT_EQ(names_beside(), std::vector<std::string>{"vorla"});
 }
 

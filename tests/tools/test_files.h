@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,9 @@ void write_sparse_file(const std::filesystem::path& path, std::uintmax_t size);
 
 // The whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+
+// Every path under `folder` with what it is: a file's contents and mode, a link's target,
+// or "folder". Two snapshots are equal when nothing in the tree changed.
+std::map<std::string, std::string> folder_snapshot(const std::filesystem::path& folder);
 
 }  // namespace vorla::test
