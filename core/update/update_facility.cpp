@@ -50,7 +50,7 @@ class NetworkUpdateFacility final : public UpdateFacility {
     }
     if (release.version <= *current)
       return std::nullopt;
-    return std::move(release);
+    return release;
   }
 
   UpdateResult<VerifiedPackage> download(const UpdateRelease& release,
