@@ -11,6 +11,16 @@ void RealClock::sleep_for(Duration duration) {
   std::this_thread::sleep_for(duration);
 }
 
+bool RealClock::sleep_until(Instant deadline, std::stop_token wake) {
+  // Nothing but the stop request and the deadline ends this wait, so the lock and the
+  // variable are private to it.
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  woken.wait_until(lock, wake, deadline, [] { return false; });
+  return now() >= deadline;
+}
+
 Clock& real_clock() {
   static RealClock clock;
   return clock;
@@ -30,12 +40,22 @@ Clock::WallTime ManualClock::wall_now() const {
 
 void ManualClock::sleep_for(Duration duration) {
   std::unique_lock lock(mutex_);
-  const Duration deadline = elapsed_ + duration;
+  sleep_until_locked(lock, elapsed_ + duration, {});
+}
+
+bool ManualClock::sleep_until(Instant deadline, std::stop_token wake) {
+  std::unique_lock lock(mutex_);
+  return sleep_until_locked(lock, deadline - Instant{}, std::move(wake));
+}
+
+bool ManualClock::sleep_until_locked(std::unique_lock<std::mutex>& lock, Duration deadline,
+                                     std::stop_token wake) {
   const auto entry = deadlines_.insert(deadline);
   changed_.notify_all();
-  changed_.wait(lock, [&] { return elapsed_ >= deadline; });
+  changed_.wait(lock, wake, [&] { return elapsed_ >= deadline; });
   deadlines_.erase(entry);
   changed_.notify_all();
+  return elapsed_ >= deadline;
 }
 
 void ManualClock::advance(Duration duration) {
