@@ -3,8 +3,6 @@
 #include <iterator>
 #include <thread>
 
-#include "core/util/thread.h"
-
 namespace vorla {
 
 void RealClock::sleep_for(Duration duration) {
@@ -77,13 +75,6 @@ bool ManualClock::wait_for_sleepers(std::size_t count, std::chrono::milliseconds
 bool ManualClock::wait_until_no_sleepers(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return deadlines_.empty(); });
-}
-
-Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task) {
-  return spawn_detached([&clock, delay, task = std::move(task)]() mutable {
-    clock.sleep_for(delay);
-    task();
-  });
 }
 
 }  // namespace vorla

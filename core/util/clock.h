@@ -3,12 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <stop_token>
-
-#include "core/util/error.h"
 
 namespace vorla {
 
@@ -79,9 +76,5 @@ class ManualClock final : public Clock {
   WallTime wall_start_;
   std::multiset<Duration> deadlines_;  // one per sleeping thread, until it has woken
 };
-
-// Runs `task` on a new detached thread once `delay` has passed on `clock`. The clock
-// must outlive the wait.
-Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task);
 
 }  // namespace vorla
