@@ -121,6 +121,9 @@ struct Program {
       : host(std::make_shared<FakeCaptureHost>(microphone(dictations))) {
     const AppPaths paths = AppPaths::inside(folder.path());
     write_full_records(paths.history_file, paths.stats_file);
+    auto runners = AppRunners::start(*clock);
+    if (!runners)
+      throw std::runtime_error(runners.error().display());
     state = std::make_shared<AppState>(AppStateParts{
         .shell = shell,
         .audio = spawn_audio_thread(host),
@@ -128,6 +131,7 @@ struct Program {
         .setup_services = std::make_shared<testing::FakeSetupServices>(log),
         .desktop = desktop,
         .clock = clock,
+        .runners = std::move(*runners),
     });
     Settings settings;
     settings.vocabulary = kVocabulary;
@@ -138,10 +142,12 @@ struct Program {
     state->speech_engine.store(engine);
     state->status.store(status::Idle{});
   }
+  ~Program() { state->runners.stop(); }
 
-  // Lets the level pump and the overlay's hide timer, asleep on the clock, run out.
-  bool let_timers_run(std::size_t sleepers) {
-    if (!clock->wait_for_sleepers(sleepers))
+  // Lets the state's timers (the level pump and the overlay's hide), asleep on the clock,
+  // run out.
+  bool let_timers_run() {
+    if (!clock->wait_for_sleepers(1))
       return false;
     clock->advance(1s);
     return clock->wait_until_no_sleepers();
@@ -183,7 +189,7 @@ void BM_ReleaseToStats(benchmark::State& bench) {
     const Instant released = std::chrono::steady_clock::now();
     program.desktop->release();
     const std::optional<Instant> recorded = program.shell->wait_for_stats(dictation);
-    if (!recorded || !program.shell->wait_for_status(idle_json) || !program.let_timers_run(2)) {
+    if (!recorded || !program.shell->wait_for_status(idle_json) || !program.let_timers_run()) {
       bench.SkipWithError("the dictation did not finish");
       break;
     }
@@ -247,7 +253,7 @@ void run_steps(benchmark::State& bench, Program& program, const PathParts& parts
 
     bench.PauseTiming();
     set_status(program.state, status::Idle{});
-    const bool settled = program.let_timers_run(1);
+    const bool settled = program.let_timers_run();
     bench.ResumeTiming();
     if (!settled) {
       bench.SkipWithError("the overlay's timer did not run");

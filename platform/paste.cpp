@@ -72,25 +72,25 @@ void log_test_paste_failure(const PasteError& error) {
   paste_log()->warn("test paste failed: {}", error.display());
 }
 
-void start_test_paste(Clock& clock,
+void start_test_paste(TaskRunner& runner,
                       std::move_only_function<std::expected<void, PasteError>()> paste) {
-  auto started = run_after(clock, TEST_PASTE_DELAY, [paste = std::move(paste)]() mutable {
+  const bool queued = runner.post_after(TEST_PASTE_DELAY, [paste = std::move(paste)]() mutable {
     if (auto pasted = paste(); !pasted)
       log_test_paste_failure(pasted.error());
   });
-  if (!started)
-    log_test_paste_failure(PasteError{started.error().display()});
+  if (!queued)
+    log_test_paste_failure(PasteError{"the program is quitting"});
 }
 
 }  // namespace
 
-void test_paste(bool restore_clipboard) {
-  start_test_paste(real_clock(),
+void test_paste(bool restore_clipboard, TaskRunner& runner) {
+  start_test_paste(runner,
                    [restore_clipboard] { return paste_text(TEST_PASTE_TEXT, restore_clipboard); });
 }
 
-void test_paste(bool restore_clipboard, PasteBackend& backend, Clock& clock) {
-  start_test_paste(clock, [restore_clipboard, &backend, &clock] {
+void test_paste(bool restore_clipboard, TaskRunner& runner, PasteBackend& backend, Clock& clock) {
+  start_test_paste(runner, [restore_clipboard, &backend, &clock] {
     return paste_text(TEST_PASTE_TEXT, restore_clipboard, backend, clock);
   });
 }

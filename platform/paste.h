@@ -9,6 +9,7 @@
 
 #include "core/util/clock.h"
 #include "core/util/error.h"
+#include "core/util/task_runner.h"
 
 namespace vorla {
 
@@ -54,9 +55,9 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
 std::expected<void, PasteError> copy_text(std::string_view text);
 std::expected<void, PasteError> copy_text(std::string_view text, PasteBackend& backend);
 
-// Pastes TEST_PASTE_TEXT after TEST_PASTE_DELAY on a thread of its own; returns at once.
-// A failure is only logged.
-void test_paste(bool restore_clipboard);
-void test_paste(bool restore_clipboard, PasteBackend& backend, Clock& clock);
+// Pastes TEST_PASTE_TEXT on `runner` once TEST_PASTE_DELAY has passed on the runner's
+// clock; returns at once. A failure is only logged.
+void test_paste(bool restore_clipboard, TaskRunner& runner);
+void test_paste(bool restore_clipboard, TaskRunner& runner, PasteBackend& backend, Clock& clock);
 
 }  // namespace vorla

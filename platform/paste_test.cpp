@@ -172,7 +172,8 @@ TEST(CopyTextTest, WritesWithoutTypingOrRestoring) {
   EXPECT_EQ(clipboard.journal, std::vector<std::string>{"write kopiert"});
 }
 
-// Polls `ready` for at most ten seconds of real time: the test paste runs on its own thread.
+// Polls `ready` for at most ten seconds of real time: the test paste runs on the runner's
+// thread.
 template <typename Ready>
 bool eventually(Ready ready) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -187,7 +188,9 @@ bool eventually(Ready ready) {
 TEST(TestPasteTest, PastesTheTestTextThreeSecondsLater) {
   FakeClipboard clipboard;
   ManualClock clock;
-  test_paste(false, clipboard, clock);
+  auto runner = TaskRunner::start("vorla-test", clock);
+  ASSERT_TRUE(runner);
+  test_paste(false, **runner, clipboard, clock);
   ASSERT_TRUE(clock.wait_for_sleepers(1));
   clock.advance(std::chrono::milliseconds(2999));
   EXPECT_TRUE(clock.wait_for_sleepers(1, std::chrono::milliseconds(0))) << "3 s, not sooner";
@@ -205,7 +208,9 @@ TEST(TestPasteTest, AFailureIsOnlyLogged) {
   FakeClipboard clipboard;
   clipboard.writes_refused = 1;
   ManualClock clock;
-  test_paste(true, clipboard, clock);
+  auto runner = TaskRunner::start("vorla-test", clock);
+  ASSERT_TRUE(runner);
+  test_paste(true, **runner, clipboard, clock);
   ASSERT_TRUE(clock.wait_for_sleepers(1));
   clock.advance(std::chrono::seconds(3));
   const std::string expected =

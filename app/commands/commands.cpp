@@ -111,7 +111,9 @@ Result<std::string> open_microphone_settings(const CommandCall& call) {
 }
 
 Result<std::string> test_paste(const CommandCall& call) {
-  call.desktop.test_paste(call.state->settings.current().restore_clipboard);
+  // On the pipeline's runner, so that it never pastes in the middle of a dictation's paste.
+  call.desktop.test_paste(call.state->settings.current().restore_clipboard,
+                          *call.state->runners.pipeline);
   return std::string(kNull);
 }
 

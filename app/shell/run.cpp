@@ -95,12 +95,16 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
   auto desktop = std::make_unique<Desktop>(std::move(*commands));
   const std::shared_ptr<QtShell> shell = desktop->shell();
 
+  auto runners = AppRunners::start(real_clock());
+  if (!runners)
+    return fail("could not start the background threads", runners.error());
   auto state = std::make_shared<AppState>(AppStateParts{
       .shell = shell,
       .audio = spawn_audio_thread(make_portaudio_capture_host()),
       .paths = AppPaths::inside(*data_folder),
       .setup_services = std::make_shared<RealSetupServices>(),
       .desktop = services,
+      .runners = std::move(*runners),
   });
   const auto updates = make_updates(executable);
   state->tray.store(desktop->build_tray(tray_actions(state, updates, shell)).handles());
@@ -135,10 +139,12 @@ void quit_on_signal(int signal) {
   QCoreApplication::exit(0);
 }
 
-// The orderly end after the event loop: the windows and the tray close, then the
-// language-model server stops.
+// The orderly end after the event loop, in this order: the windows and the tray close, so
+// no command or click comes any more; the state's runners stop (AppRunners::stop); then
+// the language-model server, which a setup run may just have started, stops.
 void end_orderly(Running running) {
   running.desktop.reset();
+  running.state->runners.stop();
   shut_down(*running.state);
 }
 

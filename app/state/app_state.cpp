@@ -10,6 +10,7 @@ AppState::AppState(AppStateParts parts)
       desktop(std::move(parts.desktop)),
       clock_owner(std::move(parts.clock)),
       clock(*clock_owner),
+      runners(std::move(parts.runners)),
       settings(paths.settings_file),
       records(paths.history_file, paths.stats_file, clock) {}
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/state/app_paths.h"
+#include "app/state/app_runners.h"
 #include "app/state/locked.h"
 #include "app/state/services.h"
 #include "app/state/shell.h"
@@ -30,8 +31,10 @@ struct AppStateParts {
   AppPaths paths;
   std::shared_ptr<SetupServices> setup_services;
   std::shared_ptr<DesktopServices> desktop;
-  // Shared with the state, so that a timer still waiting on it keeps it alive.
+  // Shared, so that a test keeps the ManualClock it drives.
   std::shared_ptr<Clock> clock = std::shared_ptr<Clock>(&real_clock(), [](Clock*) {});
+  // Started on `clock`.
+  AppRunners runners;
 };
 
 // The one record every thread shares, by std::shared_ptr. Each field is guarded on its
@@ -51,6 +54,8 @@ class AppState {
   const std::shared_ptr<DesktopServices> desktop;
   const std::shared_ptr<Clock> clock_owner;
   Clock& clock;
+  // Stopped by whoever built the state, before it lets the state go: their tasks hold it.
+  AppRunners runners;
 
   SettingsStore settings;    // reader-writer lock inside
   DictationRecords records;  // history and statistics, a mutex each inside

@@ -6,7 +6,6 @@
 #include "core/audio/to_mono_16k.h"
 #include "core/pipeline/dictation_text.h"
 #include "core/pipeline/rules_formatter.h"
-#include "core/util/thread.h"
 
 namespace vorla {
 namespace {
@@ -74,9 +73,7 @@ void start_recording(const std::shared_ptr<AppState>& state) {
   }
   set_status(state, status::Recording{});
   play_cue_if_wanted(state, Cue::Start);
-  if (auto pump = spawn_detached([state] { level_pump(state); }); !pump) {
-    state_log().warn("level pump not started: {}", pump.error().display());
-  }
+  state->runners.timers->post([state] { level_pump(state); });
 }
 
 void finish_recording(const std::shared_ptr<AppState>& state) {
@@ -90,12 +87,12 @@ void finish_recording(const std::shared_ptr<AppState>& state) {
     set_status(state, status::Idle{});
     return;
   }
-  auto started =
-      spawn_named_thread("vorla-pipeline", [state, recording = std::move(recording)]() mutable {
+  const bool queued =
+      state->runners.pipeline->post([state, recording = std::move(recording)]() mutable {
         run_pipeline(state, std::move(recording));
       });
-  if (!started)
-    set_error(state, "Transkripsjonen feilet. " + started.error().display());
+  if (!queued)
+    state_log().info("the program is quitting; the recording is dropped");
 }
 
 void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recording) {

@@ -20,10 +20,10 @@ void hotkey_event_loop(const std::shared_ptr<AppState>& state);
 // A press: starts the microphone when the program is idle.
 void start_recording(const std::shared_ptr<AppState>& state);
 
-// A release: stops the microphone and hands a long enough recording to a pipeline thread.
+// A release: stops the microphone and hands a long enough recording to the pipeline runner.
 void finish_recording(const std::shared_ptr<AppState>& state);
 
-// The body of one "vorla-pipeline" thread: transcribe, clean up, paste, record.
+// One dictation's task on "vorla-pipeline": transcribe, clean up, paste, record.
 void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recording);
 
 }  // namespace vorla

@@ -42,8 +42,8 @@ void RealDesktopServices::open_privacy_pane(PrivacyPane pane) {
   vorla::open_privacy_pane(pane);
 }
 
-void RealDesktopServices::test_paste(bool restore_clipboard) {
-  vorla::test_paste(restore_clipboard);
+void RealDesktopServices::test_paste(bool restore_clipboard, TaskRunner& runner) {
+  vorla::test_paste(restore_clipboard, runner);
 }
 
 }  // namespace vorla

@@ -14,7 +14,7 @@ class RealDesktopServices final : public DesktopServices {
   std::optional<bool> accessibility_trusted() override;
   void request_accessibility() override;
   void open_privacy_pane(PrivacyPane pane) override;
-  void test_paste(bool restore_clipboard) override;
+  void test_paste(bool restore_clipboard, TaskRunner& runner) override;
 };
 
 }  // namespace vorla

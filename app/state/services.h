@@ -13,6 +13,7 @@
 #include "core/settings/hotkey.h"
 #include "core/settings/speech_model.h"
 #include "core/util/error.h"
+#include "core/util/task_runner.h"
 #include "engine/llama/llama_server.h"
 #include "platform/hotkey.h"
 #include "platform/permissions.h"
@@ -57,8 +58,8 @@ class DesktopServices {
   virtual std::optional<bool> accessibility_trusted() = 0;
   virtual void request_accessibility() = 0;
   virtual void open_privacy_pane(PrivacyPane pane) = 0;
-  // Pastes a fixed text a few seconds from now, on a thread of its own; returns at once.
-  virtual void test_paste(bool restore_clipboard) = 0;
+  // Pastes a fixed text a few seconds from now, on `runner`; returns at once.
+  virtual void test_paste(bool restore_clipboard, TaskRunner& runner) = 0;
 };
 
 }  // namespace vorla

@@ -3,7 +3,6 @@
 #include "app/state/state_log.h"
 #include "app/state/status_control.h"
 #include "core/models/model_file.h"
-#include "core/util/thread.h"
 
 namespace vorla {
 namespace {
@@ -45,12 +44,12 @@ Result<void> start_language_model(const std::shared_ptr<AppState>& state, bool u
 void start_setup(const std::shared_ptr<AppState>& state) {
   if (state->setup_running.exchange(true))
     return;  // a run is in progress; dropped
-  auto started = spawn_named_thread("vorla-setup", [state] {
+  const bool queued = state->runners.setup->post([state] {
     run_setup(state);
     state->setup_running.store(false, std::memory_order_release);
   });
-  if (!started) {
-    state_log().error("{}", started.error().display());
+  if (!queued) {
+    state_log().info("the program is quitting; no setup run starts");
     state->setup_running.store(false, std::memory_order_release);
   }
 }

@@ -134,8 +134,9 @@ TEST(SetupTest, ALanguageModelFailureShowsFourSecondsThenIdleWithTheRules) {
   ASSERT_TRUE(h.shell->wait_until([&](const auto& lines) {
     return testing::last_status_is(lines, error);
   })) << ::testing::PrintToString(h.statuses());
-  // Four overlay hides (loading, loading, loading, error) and the 4-second pause.
-  ASSERT_TRUE(h.clock.wait_for_sleepers(5));
+  // The timers, with four overlay hides (loading, loading, loading, error), and the
+  // 4-second pause.
+  ASSERT_TRUE(h.clock.wait_for_sleepers(2));
   h.clock.advance(3999ms);
   EXPECT_EQ(h.statuses().back(), error);
   h.clock.advance(1ms);

@@ -21,12 +21,9 @@ void show_overlay_placed(Shell& shell) {
   shell.show_overlay(position);
 }
 
-// A timer that cannot get a thread leaves its work undone; the log says so.
-void after(const std::shared_ptr<AppState>& state, Clock::Duration delay,
-           std::move_only_function<void()> task) {
-  if (auto started = run_after(state->clock, delay, std::move(task)); !started) {
-    state_log().warn("timer not started: {}", started.error().display());
-  }
+// The timers refuse work only while the program quits, when no timer matters any more.
+void after(const std::shared_ptr<AppState>& state, Clock::Duration delay, TaskRunner::Task task) {
+  state->runners.timers->post_after(delay, std::move(task));
 }
 
 }  // namespace
@@ -72,10 +69,10 @@ void set_paused(const std::shared_ptr<AppState>& state, bool paused) {
 }
 
 void level_pump(const std::shared_ptr<AppState>& state) {
-  while (std::holds_alternative<status::Recording>(current_status(*state))) {
-    state->shell->emit_event("level", level_to_json(current_level(state->audio)));
-    state->clock.sleep_for(LEVEL_PUMP_INTERVAL);
-  }
+  if (!std::holds_alternative<status::Recording>(current_status(*state)))
+    return;
+  state->shell->emit_event("level", level_to_json(current_level(state->audio)));
+  after(state, LEVEL_PUMP_INTERVAL, [state] { level_pump(state); });
 }
 
 }  // namespace vorla

@@ -12,7 +12,8 @@ inline constexpr std::chrono::milliseconds OVERLAY_HIDE_DELAY{420};
 inline constexpr std::chrono::seconds ERROR_DISPLAY_TIME{4};
 
 // The only way to change the status: stores it, tells every window, brings the tray in
-// step, and shows the overlay during a dictation (hiding it OVERLAY_HIDE_DELAY after one ends).
+// step, and shows the overlay during a dictation (hiding it OVERLAY_HIDE_DELAY after one ends,
+// on the state's timers).
 void set_status(const std::shared_ptr<AppState>& state, Status status);
 
 Status current_status(const AppState& state);
@@ -24,8 +25,8 @@ void set_error(const std::shared_ptr<AppState>& state, const std::string& messag
 // Pauses from idle, or resumes from paused; nothing else changes.
 void set_paused(const std::shared_ptr<AppState>& state, bool paused);
 
-// Sends the microphone level to the windows every LEVEL_PUMP_INTERVAL while the status is
-// recording.
+// While the status is recording: sends the microphone level to the windows now, and again
+// every LEVEL_PUMP_INTERVAL on the timers for as long as it stays recording.
 void level_pump(const std::shared_ptr<AppState>& state);
 
 }  // namespace vorla

@@ -51,7 +51,7 @@ TEST(SetStatusTest, WithoutMonitorInformationTheOverlayIsShownUnmoved) {
 TEST(SetErrorTest, StaysWithoutAnEngine) {
   Harness h;
   set_error(h.state, "uten motor");
-  ASSERT_TRUE(h.clock.wait_for_sleepers(2));  // overlay hide and error timer
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));  // the timers, with the overlay hide and the error
   h.clock.advance(1h);
   ASSERT_TRUE(h.clock.wait_until_no_sleepers());
   EXPECT_EQ(current_status(*h.state), Status(status::Error{"uten motor"}));
@@ -61,10 +61,10 @@ TEST(SetErrorTest, TwoErrorsTwoSecondsApartEndTwoSecondsAfterTheSecond) {
   Harness h;
   h.state->speech_engine.store(std::make_shared<testing::FakeSpeechEngine>(h.log, "engine"));
   set_error(h.state, "første");
-  ASSERT_TRUE(h.clock.wait_for_sleepers(2));
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));
   h.clock.advance(2s);
   set_error(h.state, "andre");
-  ASSERT_TRUE(h.clock.wait_for_sleepers(2));
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));
   // The first error's timer finds an error (the second one) and clears it.
   h.clock.advance(2s);
   // Overlay hides may follow the status, so look at the latest status, not the latest call.
@@ -78,7 +78,7 @@ TEST(SetErrorTest, LeavesADictationThatStartedMeanwhileAlone) {
   Harness h;
   h.state->speech_engine.store(std::make_shared<testing::FakeSpeechEngine>(h.log, "engine"));
   set_error(h.state, "feil");
-  ASSERT_TRUE(h.clock.wait_for_sleepers(2));
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));
   set_status(h.state, status::Recording{});
   h.clock.advance(4s);
   ASSERT_TRUE(h.clock.wait_until_no_sleepers());
@@ -116,16 +116,17 @@ TEST(LevelPumpTest, SendsTheMicrophonesLevelEvery66MsWhileRecordingAndStopsAfter
   ASSERT_TRUE(start_capture(h.state->audio));
   ASSERT_TRUE(h.microphone->wait_until_played(1));
   h.state->status.store(status::Recording{});
-  std::thread pump([&] { level_pump(h.state); });
+  level_pump(h.state);
   ASSERT_TRUE(h.clock.wait_for_sleepers(1));
   h.clock.advance(65ms);
   EXPECT_TRUE(h.clock.wait_for_sleepers(1, 0ms)) << "the second level waits for 66 ms";
   h.clock.advance(1ms);
   ASSERT_TRUE(h.shell->wait_for("level ", 2));
-  ASSERT_TRUE(h.clock.wait_for_sleepers(1));  // asleep again after the second level
+  ASSERT_TRUE(h.clock.wait_for_sleepers(1));  // the third level is due in 66 ms
   h.state->status.store(status::Transcribing{});
   h.clock.advance(66ms);
-  pump.join();
+  ASSERT_TRUE(h.finish_due_timers());
+  EXPECT_TRUE(h.clock.wait_until_no_sleepers(0ms)) << "no level is due any more";
   EXPECT_THAT(h.shell->calls(), ElementsAre("level 0.25", "level 0.25"));
   stop_capture(h.state->audio);
 }

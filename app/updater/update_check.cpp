@@ -20,19 +20,18 @@ void check_in_background(const std::shared_ptr<Updates>& updates,
   }
 }
 
-// The checks go on while the store lives, which in the program is for good.
+// The checks go on while the store lives and the updates runner runs, which in the
+// program is until it quits.
 void schedule_check(std::weak_ptr<Updates> updates, std::shared_ptr<AppState> state,
                     Clock::Duration delay) {
-  Clock& clock = state->clock;
-  auto started = run_after(clock, delay, [updates, state] {
+  TaskRunner& runner = *state->runners.updates;
+  runner.post_after(delay, [updates, state] {
     const auto alive = updates.lock();
     if (!alive)
       return;
     check_in_background(alive, state);
     schedule_check(updates, state, UPDATE_CHECK_INTERVAL);
   });
-  if (!started)
-    updater_log().warn("update checks stopped: {}", started.error().display());
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ std::string check_failure_text(const UpdateError& failure);
 // The failure for a call that finds no update store; logs that it is missing.
 Error updates_not_registered();
 
-// Looks for updates FIRST_UPDATE_CHECK_DELAY after it is called, then every
-// UPDATE_CHECK_INTERVAL for as long as `updates` lives, and logs what each look found.
+// Looks for updates on the state's updates runner FIRST_UPDATE_CHECK_DELAY after it is called,
+// then every UPDATE_CHECK_INTERVAL for as long as `updates` lives, and logs what each look found.
 void start_update_checks(const std::shared_ptr<Updates>& updates, std::shared_ptr<AppState> state);
 
 }  // namespace vorla

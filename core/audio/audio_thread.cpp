@@ -9,7 +9,6 @@
 
 #include "core/audio/audio_log.h"
 #include "core/audio/capture_buffer.h"
-#include "core/util/thread.h"
 
 namespace vorla {
 namespace {
@@ -91,7 +90,7 @@ void run_command_loop(Receiver<AudioCommand> commands, std::shared_ptr<CaptureHo
 AudioHandle spawn_audio_thread(std::shared_ptr<CaptureHost> host) {
   auto level = std::make_shared<LevelCell>();
   auto [sender, receiver] = make_channel<AudioCommand>();
-  auto spawned = spawn_named_thread(
+  auto spawned = JoiningThread::start(
       "vorla-audio", [receiver = std::move(receiver), host = std::move(host), level]() mutable {
         run_command_loop(std::move(receiver), std::move(host), std::move(level));
       });
@@ -99,7 +98,7 @@ AudioHandle spawn_audio_thread(std::shared_ptr<CaptureHost> host) {
     std::fputs(fmt::format("audio thread: {}\n", spawned.error().display()).c_str(), stderr);
     std::abort();
   }
-  return AudioHandle{std::move(sender), std::move(level)};
+  return AudioHandle{std::move(*spawned), std::move(sender), std::move(level)};
 }
 
 std::expected<void, AudioError> start_capture(const AudioHandle& audio) {

@@ -11,6 +11,7 @@
 #include "core/audio/level_cell.h"
 #include "core/util/channel.h"
 #include "core/util/oneshot.h"
+#include "core/util/thread.h"
 
 namespace vorla {
 
@@ -30,13 +31,16 @@ using AudioCommand = std::variant<StartCommand, StopCommand>;
 
 // What the rest of the program holds of the audio thread. Copies share the thread.
 struct AudioHandle {
+  // First, so that it goes last: the last handle closes the command channel, which ends
+  // the thread, and then joins it.
+  std::shared_ptr<JoiningThread> thread;
   Sender<AudioCommand> commands;
   std::shared_ptr<const LevelCell> level;
 };
 
 // Starts the thread "vorla-audio", which owns the input stream and answers commands in
-// arrival order until every copy of the handle is gone. Stops the process when the thread
-// cannot be created.
+// arrival order until every copy of the handle is gone; the last copy joins it. Stops the
+// process when the thread cannot be created.
 AudioHandle spawn_audio_thread(std::shared_ptr<CaptureHost> host);
 
 // Starts recording the default input device, replacing a recording that is running.

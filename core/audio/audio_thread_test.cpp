@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/audio/testing/fake_capture_host.h"
@@ -179,7 +180,7 @@ TEST(AudioThreadTest, AnUnreachableThreadFailsStartsAndGivesEmptyStops) {
     }
   });
   for (const auto& commands : {closed, ignored}) {
-    const AudioHandle audio{commands, std::make_shared<LevelCell>()};
+    const AudioHandle audio{nullptr, commands, std::make_shared<LevelCell>()};
     const auto started = start_capture(audio);
     ASSERT_FALSE(started.has_value());
     EXPECT_EQ(started.error().message(), "Lydtråden svarer ikke.");
@@ -204,6 +205,18 @@ TEST(AudioThreadTest, AThirtyMinuteRecordingIsKeptWhole) {
   EXPECT_EQ(recording.samples[kBuffer * 57], 0.57f);
   EXPECT_EQ(recording.samples.back(), static_cast<float>((kBuffers - 1) % 100) / 100.0f);
   EXPECT_EQ(to_mono_16k(recording).size(), 2 * kBuffers * kBuffer);
+}
+
+TEST(AudioThreadTest, TheLastHandleToGoJoinsTheThread) {
+  auto host = std::make_shared<FakeCaptureHost>(playing({}));
+  const std::weak_ptr<FakeCaptureHost> host_of_the_thread = host;
+  std::optional<AudioHandle> audio = spawn_audio_thread(std::move(host));
+  std::optional<AudioHandle> copy = *audio;
+  audio.reset();
+  EXPECT_FALSE(host_of_the_thread.expired()) << "a copy is left, and the thread with it";
+  copy.reset();
+  // The thread lets the host go as it ends; the last handle has waited for that.
+  EXPECT_TRUE(host_of_the_thread.expired());
 }
 
 }  // namespace

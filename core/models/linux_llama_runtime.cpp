@@ -7,6 +7,7 @@
 #include "core/models/llama_runtime.h"
 #include "core/models/provided_llama_server.h"
 #include "core/models/release_metadata.h"
+#include "core/util/error.h"
 #include "core/util/log.h"
 
 namespace vorla {

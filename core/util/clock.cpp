@@ -3,12 +3,20 @@
 #include <iterator>
 #include <thread>
 
-#include "core/util/thread.h"
-
 namespace vorla {
 
 void RealClock::sleep_for(Duration duration) {
   std::this_thread::sleep_for(duration);
+}
+
+bool RealClock::sleep_until(Instant deadline, std::stop_token wake) {
+  // Nothing but the stop request and the deadline ends this wait, so the lock and the
+  // variable are private to it.
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  woken.wait_until(lock, wake, deadline, [] { return false; });
+  return now() >= deadline;
 }
 
 Clock& real_clock() {
@@ -30,12 +38,22 @@ Clock::WallTime ManualClock::wall_now() const {
 
 void ManualClock::sleep_for(Duration duration) {
   std::unique_lock lock(mutex_);
-  const Duration deadline = elapsed_ + duration;
+  sleep_until_locked(lock, elapsed_ + duration, {});
+}
+
+bool ManualClock::sleep_until(Instant deadline, std::stop_token wake) {
+  std::unique_lock lock(mutex_);
+  return sleep_until_locked(lock, deadline - Instant{}, std::move(wake));
+}
+
+bool ManualClock::sleep_until_locked(std::unique_lock<std::mutex>& lock, Duration deadline,
+                                     std::stop_token wake) {
   const auto entry = deadlines_.insert(deadline);
   changed_.notify_all();
-  changed_.wait(lock, [&] { return elapsed_ >= deadline; });
+  changed_.wait(lock, wake, [&] { return elapsed_ >= deadline; });
   deadlines_.erase(entry);
   changed_.notify_all();
+  return elapsed_ >= deadline;
 }
 
 void ManualClock::advance(Duration duration) {
@@ -57,13 +75,6 @@ bool ManualClock::wait_for_sleepers(std::size_t count, std::chrono::milliseconds
 bool ManualClock::wait_until_no_sleepers(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return deadlines_.empty(); });
-}
-
-Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task) {
-  return spawn_detached([&clock, delay, task = std::move(task)]() mutable {
-    clock.sleep_for(delay);
-    task();
-  });
 }
 
 }  // namespace vorla

@@ -3,11 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <set>
-
-#include "core/util/error.h"
+#include <stop_token>
 
 namespace vorla {
 
@@ -27,6 +25,9 @@ class Clock {
   virtual WallTime wall_now() const = 0;
   // Blocks the calling thread until `duration` has passed on this clock.
   virtual void sleep_for(Duration duration) = 0;
+  // Blocks the calling thread until `deadline` has come on this clock or a stop is requested
+  // on `wake`, whichever is first. True when the deadline has come.
+  virtual bool sleep_until(Instant deadline, std::stop_token wake) = 0;
 };
 
 class RealClock final : public Clock {
@@ -34,6 +35,7 @@ class RealClock final : public Clock {
   Instant now() const override { return std::chrono::steady_clock::now(); }
   WallTime wall_now() const override { return std::chrono::system_clock::now(); }
   void sleep_for(Duration duration) override;
+  bool sleep_until(Instant deadline, std::stop_token wake) override;
 };
 
 // The process-wide real clock.
@@ -48,6 +50,7 @@ class ManualClock final : public Clock {
   Instant now() const override;
   WallTime wall_now() const override;
   void sleep_for(Duration duration) override;
+  bool sleep_until(Instant deadline, std::stop_token wake) override;
 
   // Moves both times forward and wakes every sleeper whose deadline has come.
   void advance(Duration duration);
@@ -62,15 +65,16 @@ class ManualClock final : public Clock {
   bool wait_until_no_sleepers(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
+  // Sleeps until `deadline` (time since the start) as a counted sleeper; `lock` holds mutex_.
+  bool sleep_until_locked(std::unique_lock<std::mutex>& lock, Duration deadline,
+                          std::stop_token wake);
+
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  // An _any variable, so that a stop request on a sleeper's token wakes it too.
+  std::condition_variable_any changed_;
   Duration elapsed_{};
   WallTime wall_start_;
   std::multiset<Duration> deadlines_;  // one per sleeping thread, until it has woken
 };
-
-// Runs `task` on a new detached thread once `delay` has passed on `clock`. The clock
-// must outlive the wait.
-Result<void> run_after(Clock& clock, Clock::Duration delay, std::move_only_function<void()> task);
 
 }  // namespace vorla

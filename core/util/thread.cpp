@@ -39,4 +39,22 @@ Result<void> spawn_named_thread(std::string name, std::move_only_function<void()
   return {};
 }
 
+Result<std::unique_ptr<JoiningThread>> JoiningThread::start(std::string name,
+                                                            std::move_only_function<void()> body) {
+  std::unique_ptr<JoiningThread> owner(new JoiningThread());
+  try {
+    owner->thread_ = std::thread([name, body = std::move(body)]() mutable {
+      set_current_thread_name(name);
+      body();
+    });
+  } catch (const std::system_error& error) {
+    return fail("failed to spawn thread " + name, Error(error.what()));
+  }
+  return owner;
+}
+
+JoiningThread::~JoiningThread() {
+  thread_.join();
+}
+
 }  // namespace vorla

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "core/util/error.h"
 
@@ -16,5 +18,22 @@ Result<void> spawn_detached(std::move_only_function<void()> body);
 
 // As spawn_detached, and names the thread `name` (see set_current_thread_name).
 Result<void> spawn_named_thread(std::string name, std::move_only_function<void()> body);
+
+// A thread that is joined when this is destroyed: whoever owns it must first have made its
+// body end.
+class JoiningThread {
+ public:
+  // Starts `body` on a new thread named `name`. Fails only when the system cannot create one.
+  static Result<std::unique_ptr<JoiningThread>> start(std::string name,
+                                                      std::move_only_function<void()> body);
+  ~JoiningThread();
+  JoiningThread(const JoiningThread&) = delete;
+  JoiningThread& operator=(const JoiningThread&) = delete;
+
+ private:
+  JoiningThread() = default;
+
+  std::thread thread_;
+};
 
 }  // namespace vorla

@@ -88,6 +88,19 @@ function hasEnded(pid) {
   }
 }
 
+// The quit's steps, in the order the log must show them: the runners, then the server.
+function assertQuitOrder(log, server) {
+  const steps = ['stopped vorla-updates', 'stopped vorla-setup', 'stopped vorla-pipeline',
+                 'stopped vorla-timers', `stopped the language-model server (process ${server})`,
+                 'Vorla ended'];
+  let previous = -1;
+  for (const step of steps) {
+    const at = log.indexOf(step);
+    assert.ok(at > previous, `"${step}" comes in its turn in the log`);
+    previous = at;
+  }
+}
+
 function exitWithin(desktop, ms) {
   return Promise.race([
     desktop.exited,
@@ -121,6 +134,7 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
       }, 'the last log line', 5000);
       assert.match(log, /event loop ended with code 0/);
       assert.match(log, new RegExp(`stopped the language-model server \\(process ${server}\\)`));
+      assertQuitOrder(log, server);
     } finally {
       desktop.stop();
     }

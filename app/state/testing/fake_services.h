@@ -109,7 +109,7 @@ class FakeDesktop final : public DesktopServices {
   void open_privacy_pane(PrivacyPane pane) override {
     log_->add("open " + std::string(privacy_pane_name(pane)));
   }
-  void test_paste(bool restore_clipboard) override {
+  void test_paste(bool restore_clipboard, TaskRunner&) override {
     log_->add(restore_clipboard ? "test paste, restoring" : "test paste");
   }
 

@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
+#include <stdexcept>
+
+#include "core/util/oneshot.h"
 
 namespace vorla::testing {
 namespace {
@@ -23,6 +27,9 @@ Harness::Harness(FakeCaptureHost::Setup microphone_setup,
     : folder(fresh_folder()),
       microphone(std::make_shared<FakeCaptureHost>(std::move(microphone_setup))) {
   const AppPaths paths = AppPaths::inside(folder);
+  auto runners = AppRunners::start(clock);
+  if (!runners)
+    throw std::runtime_error(runners.error().display());
   state = std::make_shared<AppState>(AppStateParts{
       .shell = shell,
       .audio = spawn_audio_thread(microphone),
@@ -30,18 +37,25 @@ Harness::Harness(FakeCaptureHost::Setup microphone_setup,
       .setup_services = setup_services ? std::move(setup_services) : setup,
       .desktop = desktop,
       .clock = clock_owner,
+      .runners = std::move(*runners),
   });
 }
 
 Harness::~Harness() {
-  // Let the timers and pumps that still wait on the clock run out; the state keeps the
-  // clock alive for any that start later.
+  // A stop waits for the running task, which may sleep on the clock (a setup run's pause),
+  // so the clock moves on until the runners have stopped.
   state->status.store(status::Idle{});
-  for (int round = 0; round < 10 && !clock.wait_until_no_sleepers(std::chrono::milliseconds(20));
-       ++round) {
+  auto stopped = std::async(std::launch::async, [this] { state->runners.stop(); });
+  while (stopped.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
     clock.advance(std::chrono::hours(1));
-  }
   std::filesystem::remove_all(folder);
+}
+
+bool Harness::finish_due_timers() {
+  auto [reply, answer] = make_oneshot<bool>();
+  state->runners.timers->post(
+      [reply = std::move(reply)]() mutable { std::move(reply).send(true); });
+  return std::move(answer).recv().value_or(false);
 }
 
 FakeCaptureHost::Setup Harness::one_second_of_speech() {

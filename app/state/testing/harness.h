@@ -27,6 +27,9 @@ struct Harness {
   // A microphone that delivers one second of 48 kHz mono, then nothing.
   static FakeCaptureHost::Setup one_second_of_speech();
 
+  // Blocks until the state's timers have run every task that is due by the clock now.
+  bool finish_due_timers();
+
   // The status events so far, as their JSON.
   std::vector<std::string> statuses() const;
 

@@ -14,6 +14,12 @@ void SteppingClock::sleep_for(Duration duration) {
   std::this_thread::sleep_for(real_pause_);
 }
 
+bool SteppingClock::sleep_until(Instant deadline, std::stop_token) {
+  if (deadline > now())
+    sleep_for(deadline - now());
+  return true;
+}
+
 Result<StartedLlama> start_fake_llama(const FakeLlama& fake, const LlamaTimeouts& timeouts,
                                       bool use_gpu) {
   SteppingClock clock;
