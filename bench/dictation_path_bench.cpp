@@ -175,7 +175,7 @@ void BM_ReleaseToStats(benchmark::State& bench) {
   const std::string recording_json = status_to_json(status::Recording{});
   const std::string idle_json = status_to_json(status::Idle{});
   Program program(kDictations);
-  std::thread hotkey_thread([state = program.state] { hotkey_event_loop(state); });
+  std::thread hotkey_thread([state = program.state] { hotkey_event_loop(state, {}); });
   int dictation = 0;
   for (auto _ : bench) {
     ++dictation;

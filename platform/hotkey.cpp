@@ -14,19 +14,21 @@ std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey, KeyTapB
   auto [event_sender, events] = make_channel<HotkeyEvent>();
   auto [ready_sender, readiness] = make_channel<std::expected<void, HotkeyError>>();
 
-  auto spawned =
-      spawn_named_thread("vorla-hotkey", [tap = KeyTap(std::move(event_sender), shared_hotkey),
-                                          ready_sender = std::move(ready_sender),
-                                          backend = std::move(backend)]() mutable {
-        backend(tap,
-                [ready_sender = std::move(ready_sender)](std::expected<void, HotkeyError> ready) {
-                  ready_sender.send(std::move(ready));
-                });
+  auto tap_thread = JoiningThread::start(
+      "vorla-hotkey",
+      [tap = KeyTap(std::move(event_sender), shared_hotkey), ready_sender = std::move(ready_sender),
+       backend = std::move(backend)](std::stop_token stop) mutable {
+        backend(
+            tap,
+            [ready_sender = std::move(ready_sender)](std::expected<void, HotkeyError> ready) {
+              ready_sender.send(std::move(ready));
+            },
+            std::move(stop));
       });
-  if (!spawned) {
-    const auto& causes = spawned.error().causes();
+  if (!tap_thread) {
+    const auto& causes = tap_thread.error().causes();
     return std::unexpected(
-        HotkeyError::install(causes.empty() ? spawned.error().message() : causes.back()));
+        HotkeyError::install(causes.empty() ? tap_thread.error().message() : causes.back()));
   }
 
   // Empty once the thread has ended without a word.
@@ -35,7 +37,7 @@ std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey, KeyTapB
     return std::unexpected(HotkeyError::install("tap thread died"));
   if (!*ready)
     return std::unexpected(std::move(ready->error()));
-  return HotkeyListener(std::move(events), std::move(shared_hotkey));
+  return HotkeyListener(std::move(events), std::move(shared_hotkey), std::move(*tap_thread));
 }
 
 }  // namespace vorla

@@ -8,6 +8,7 @@
 
 #include "core/settings/hotkey.h"
 #include "core/util/channel.h"
+#include "core/util/thread.h"
 
 namespace vorla {
 
@@ -52,11 +53,15 @@ class SharedHotkey {
   Hotkey hotkey_;
 };
 
-// A running listener: its events, and the cell through which its hotkey changes.
+// A running listener: its events, the cell through which its hotkey changes, and the
+// thread that taps the keyboard, which is stopped and joined when the listener goes.
 class HotkeyListener {
  public:
-  HotkeyListener(Receiver<HotkeyEvent> events, std::shared_ptr<SharedHotkey> hotkey)
-      : events_(std::move(events)), hotkey_(std::move(hotkey)) {}
+  HotkeyListener(Receiver<HotkeyEvent> events, std::shared_ptr<SharedHotkey> hotkey,
+                 std::unique_ptr<JoiningThread> tap_thread = nullptr)
+      : events_(std::move(events)),
+        hotkey_(std::move(hotkey)),
+        tap_thread_(std::move(tap_thread)) {}
 
   // The consumer blocks on this for Pressed and Released.
   Receiver<HotkeyEvent>& events() { return events_; }
@@ -69,9 +74,11 @@ class HotkeyListener {
  private:
   Receiver<HotkeyEvent> events_;
   std::shared_ptr<SharedHotkey> hotkey_;
+  std::unique_ptr<JoiningThread> tap_thread_;
 };
 
 // Starts the thread "vorla-hotkey" with the key tap and blocks until the tap is in place.
+// The events end when the tap can serve no more.
 std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey);
 
 }  // namespace vorla

@@ -3,6 +3,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "core/util/channel.h"
 #include "platform/hotkey.h"
@@ -34,8 +35,9 @@ class KeyTap {
 using TapReadiness = std::move_only_function<void(std::expected<void, HotkeyError>)>;
 
 // Installs the system's key tap for `tap` on the calling thread, reports readiness, then
-// serves key events for as long as the tap lives.
-using KeyTapBackend = std::move_only_function<void(KeyTap& tap, TapReadiness report)>;
+// serves key events until a stop is requested on `stop` or the tap can serve no more.
+using KeyTapBackend =
+    std::move_only_function<void(KeyTap& tap, TapReadiness report, std::stop_token stop)>;
 
 // This operating system's key tap on the user's session.
 KeyTapBackend system_key_tap();

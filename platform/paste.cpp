@@ -20,8 +20,9 @@ std::string PasteError::display() const {
   return "Fikk ikke tilgang til utklippstavlen: " + description;
 }
 
-std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard) {
-  auto backend = system_paste_backend();
+std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                           SystemPaste& system) {
+  auto backend = system.backend();
   if (!backend)
     return paste_error(backend.error());
   return paste_text(text, restore_clipboard, **backend, real_clock());
@@ -53,8 +54,8 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
   return {};
 }
 
-std::expected<void, PasteError> copy_text(std::string_view text) {
-  auto backend = system_paste_backend();
+std::expected<void, PasteError> copy_text(std::string_view text, SystemPaste& system) {
+  auto backend = system.backend();
   if (!backend)
     return paste_error(backend.error());
   return copy_text(text, **backend);
@@ -84,9 +85,10 @@ void start_test_paste(TaskRunner& runner,
 
 }  // namespace
 
-void test_paste(bool restore_clipboard, TaskRunner& runner) {
-  start_test_paste(runner,
-                   [restore_clipboard] { return paste_text(TEST_PASTE_TEXT, restore_clipboard); });
+void test_paste(bool restore_clipboard, TaskRunner& runner, SystemPaste& system) {
+  start_test_paste(runner, [restore_clipboard, &system] {
+    return paste_text(TEST_PASTE_TEXT, restore_clipboard, system);
+  });
 }
 
 void test_paste(bool restore_clipboard, TaskRunner& runner, PasteBackend& backend, Clock& clock) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,26 +39,39 @@ class PasteBackend {
   virtual Result<void> write_text(std::string text) = 0;
   // Types the paste shortcut into the focused application, marked as our own keystroke.
   virtual Result<void> send_paste_keystroke() = 0;
+  // False once the backend can do nothing more (on Linux: its display has gone away).
+  virtual bool alive() const { return true; }
 };
 
-// The user's clipboard and keyboard on this system. Fails while there is no clipboard
-// (on Linux: no display); a later call tries again.
-Result<std::shared_ptr<PasteBackend>> system_paste_backend();
+// The user's clipboard and keyboard on this system, made on first use and made again once
+// the one before is no longer alive. Whatever the backend runs ends once this and every
+// holder of the backend are gone.
+class SystemPaste {
+ public:
+  // Fails while there is no clipboard (on Linux: no display); a later call tries again.
+  Result<std::shared_ptr<PasteBackend>> backend();
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<PasteBackend> backend_;
+};
 
 // Puts `text` on the clipboard and types the paste shortcut. With `restore_clipboard`,
 // the clipboard's earlier plain text comes back PASTE_RESTORE_DELAY later; the call
 // blocks until then.
-std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard);
+std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                           SystemPaste& system);
 std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
                                            PasteBackend& backend, Clock& clock);
 
 // Puts `text` on the clipboard; nothing is typed.
-std::expected<void, PasteError> copy_text(std::string_view text);
+std::expected<void, PasteError> copy_text(std::string_view text, SystemPaste& system);
 std::expected<void, PasteError> copy_text(std::string_view text, PasteBackend& backend);
 
 // Pastes TEST_PASTE_TEXT on `runner` once TEST_PASTE_DELAY has passed on the runner's
-// clock; returns at once. A failure is only logged.
-void test_paste(bool restore_clipboard, TaskRunner& runner);
+// clock; returns at once. A failure is only logged. `system` must outlive the runner's
+// tasks.
+void test_paste(bool restore_clipboard, TaskRunner& runner, SystemPaste& system);
 void test_paste(bool restore_clipboard, TaskRunner& runner, PasteBackend& backend, Clock& clock);
 
 }  // namespace vorla

@@ -1,13 +1,24 @@
 #pragma once
 
+#include <memory>
+
 #include "app/commands/command_handler.h"
 #include "core/util/error.h"
+#include "core/util/thread.h"
 
 namespace vorla {
 
-// Runs `handler` on a thread of its own, "vorla-commands", one call after the other in the
-// order they came, so that the caller (the UI thread) never waits for a command's file
-// writes. The thread ends once every copy of the returned handler is gone.
-Result<CommandHandler> serve_commands_on_thread(CommandHandler handler);
+// A command handler served on a thread of its own.
+struct CommandThread {
+  // Queues each call for the thread.
+  CommandHandler handler;
+  // Stopped and joined when this goes: calls queued by then are still answered; later ones
+  // are dropped unanswered.
+  std::unique_ptr<JoiningThread> thread;
+};
+
+// Runs `handler` on the thread "vorla-commands", one call after the other in the order they
+// came, so that the caller (the UI thread) never waits for a command's file writes.
+Result<CommandThread> serve_commands_on_thread(CommandHandler handler);
 
 }  // namespace vorla

@@ -20,7 +20,6 @@
 #include "core/stats/stats.h"
 #include "core/util/json_text.h"
 #include "core/util/log.h"
-#include "core/util/thread.h"
 #include "engine/whisper/whisper_info.h"
 
 namespace vorla {
@@ -218,7 +217,7 @@ CommandHandler make_command_handler(CommandContext context) {
     auto slow = [context, call = std::move(*call), shared_reply] {
       answer(call.name, call.run(context), *shared_reply);
     };
-    if (auto started = spawn_named_thread("vorla-update", std::move(slow)); !started)
+    if (auto started = context.slow_work->start(std::move(slow)); !started)
       answer(name, fail("could not start the command", started.error()), *shared_reply);
   };
 }

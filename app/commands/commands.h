@@ -7,6 +7,7 @@
 #include "app/state/locked.h"
 #include "app/state/services.h"
 #include "app/updater/updates.h"
+#include "core/util/worker_threads.h"
 
 namespace vorla {
 
@@ -19,10 +20,13 @@ struct CommandContext {
   std::shared_ptr<const ManagedState> state;
   std::shared_ptr<DesktopServices> desktop;
   std::shared_ptr<const ManagedUpdates> updates;
+  // Runs the slow commands, each on a thread of its own. Not owned: the work it runs holds
+  // this context, and must not hold what joins it.
+  WorkerThreads* slow_work;
 };
 
 // Answers the window's commands, each on the calling thread and at once, except the
-// update check and install, which answer later from a thread of their own.
+// update check and install, which answer later from a thread of `slow_work`.
 CommandHandler make_command_handler(CommandContext context);
 
 }  // namespace vorla

@@ -72,7 +72,9 @@ struct Commands {
   Harness h;
   std::shared_ptr<ManagedState> managed = std::make_shared<ManagedState>();
   std::shared_ptr<ManagedUpdates> managed_updates = std::make_shared<ManagedUpdates>();
-  CommandHandler handler = make_command_handler({managed, h.desktop, managed_updates});
+  // Stopped before the harness goes, so that no command still runs on it.
+  WorkerThreads slow_work{"vorla-update"};
+  CommandHandler handler = make_command_handler({managed, h.desktop, managed_updates, &slow_work});
 
   Commands() { managed->store(h.state); }
 

@@ -25,9 +25,11 @@
 #include "app/updater/update_item.h"
 #include "app/version.h"
 #include "core/update/update_configuration.h"
+#include "core/util/child_process.h"
 #include "core/util/log.h"
 #include "core/util/program_folder.h"
 #include "core/util/thread.h"
+#include "core/util/worker_threads.h"
 #include "platform/audio/portaudio_capture_host.h"
 
 namespace vorla {
@@ -39,14 +41,14 @@ const auto& lib_log() {
 }
 
 TrayActions tray_actions(const std::shared_ptr<AppState>& state,
-                         const std::shared_ptr<Updates>& updates,
+                         const std::shared_ptr<Updates>& updates, WorkerThreads& update_work,
                          const std::shared_ptr<QtShell>& shell) {
   return TrayActions{
       .toggle_pause =
           [state] {
             set_paused(state, !std::holds_alternative<status::Paused>(current_status(*state)));
           },
-      .update = [state, updates] { on_update_item(state, updates); },
+      .update = [state, updates, &update_work] { on_update_item(state, updates, update_work); },
       .show_main_window = [shell] { shell->show_main_window(); },
       .exit = [shell](int code) { shell->exit(code); },
   };
@@ -55,12 +57,18 @@ TrayActions tray_actions(const std::shared_ptr<AppState>& state,
 // What runs while the event loop does.
 struct Running {
   std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<JoiningThread> command_thread;
   std::shared_ptr<QtShell> shell;
   std::shared_ptr<AppState> state;
+  std::unique_ptr<JoiningThread> hotkey_events;
+  // The update check and install that the window or the tray asked for.
+  std::unique_ptr<WorkerThreads> update_work;
 };
 
-// The updater of the program that runs from `executable`.
-std::shared_ptr<Updates> make_updates(const std::filesystem::path& executable) {
+// The updater of the program that runs from `executable`. Its downloads end once a stop
+// is requested on `stop`.
+std::shared_ptr<Updates> make_updates(const std::filesystem::path& executable,
+                                      std::stop_token stop) {
   const auto program_folder = installed_program_folder(executable);
   if (!program_folder)
     lib_log()->info("not an installed copy ({}): updates are found but not installed",
@@ -70,6 +78,7 @@ std::shared_ptr<Updates> make_updates(const std::filesystem::path& executable) {
                                        .public_key = update_public_key(),
                                        .current_version = kVersion,
                                        .program_folder = program_folder,
+                                       .download = {.stop = std::move(stop)},
                                    }),
                                    kVersion);
 }
@@ -88,26 +97,29 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
     return std::unexpected(data_folder.error());
   lib_log()->info("data folder {}", data_folder->string());
 
-  auto commands =
-      serve_commands_on_thread(make_command_handler({managed, services, managed_updates}));
+  auto update_work = std::make_unique<WorkerThreads>("vorla-update");
+  auto commands = serve_commands_on_thread(
+      make_command_handler({managed, services, managed_updates, update_work.get()}));
   if (!commands)
     return std::unexpected(commands.error());
-  auto desktop = std::make_unique<Desktop>(std::move(*commands));
+  auto desktop = std::make_unique<Desktop>(std::move(commands->handler));
   const std::shared_ptr<QtShell> shell = desktop->shell();
 
   auto runners = AppRunners::start(real_clock());
   if (!runners)
     return fail("could not start the background threads", runners.error());
+  const std::stop_token setup_stop = runners->setup->stop_token();
   auto state = std::make_shared<AppState>(AppStateParts{
       .shell = shell,
       .audio = spawn_audio_thread(make_portaudio_capture_host()),
       .paths = AppPaths::inside(*data_folder),
-      .setup_services = std::make_shared<RealSetupServices>(),
+      .setup_services = std::make_shared<RealSetupServices>(setup_stop),
       .desktop = services,
       .runners = std::move(*runners),
   });
-  const auto updates = make_updates(executable);
-  state->tray.store(desktop->build_tray(tray_actions(state, updates, shell)).handles());
+  const auto updates = make_updates(executable, update_work->stop_token());
+  state->tray.store(
+      desktop->build_tray(tray_actions(state, updates, *update_work, shell)).handles());
   managed->store(state);
   managed_updates->store(updates);
 
@@ -120,17 +132,23 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
   }
 
   const bool onboarded = state->settings.current().onboarded;
-  if (auto hotkeys =
-          spawn_named_thread("vorla-hotkey-events", [state] { hotkey_event_loop(state); });
-      !hotkeys) {
-    return fail("could not start the hotkey thread", hotkeys.error());
-  }
+  auto hotkey_events = JoiningThread::start(
+      "vorla-hotkey-events", [state](std::stop_token stop) { hotkey_event_loop(state, stop); });
+  if (!hotkey_events)
+    return fail("could not start the hotkey thread", hotkey_events.error());
   start_setup(state);
   start_update_checks(updates, state);
 
   if (!onboarded || !has_tray)
     shell->show_main_window();
-  return Running{std::move(desktop), shell, std::move(state)};
+  return Running{
+      .desktop = std::move(desktop),
+      .command_thread = std::move(commands->thread),
+      .shell = shell,
+      .state = std::move(state),
+      .hotkey_events = std::move(*hotkey_events),
+      .update_work = std::move(update_work),
+  };
 }
 
 // Ends the program as the tray's quit item does: for a quit signal, the event loop stops.
@@ -139,13 +157,34 @@ void quit_on_signal(int signal) {
   QCoreApplication::exit(0);
 }
 
+// Logs each thread of ours that is still running; by the end of end_orderly there is none
+// but the one that forks children, which lives as long as the process.
+void log_threads_left() {
+  std::vector<std::string> left;
+  for (std::string& name : thread_names()) {
+    if (name.starts_with("vorla-") && name != CHILD_FORKING_THREAD_NAME)
+      left.push_back(std::move(name));
+  }
+  if (!left.empty())
+    lib_log()->warn("threads still running at the end: {}", fmt::join(left, ", "));
+}
+
 // The orderly end after the event loop, in this order: the windows and the tray close, so
-// no command or click comes any more; the state's runners stop (AppRunners::stop); then
-// the language-model server, which a setup run may just have started, stops.
+// no command or click comes any more, and the command thread ends; the hotkey thread ends,
+// so no dictation begins; the update check and install that were asked for end (their
+// downloads stop); the state's runners stop (AppRunners::stop; setup downloads stop); the
+// language-model server, which a setup run may just have started, stops; last, with the
+// state, the audio thread.
 void end_orderly(Running running) {
   running.desktop.reset();
+  running.command_thread.reset();
+  running.hotkey_events.reset();
+  running.update_work->stop();
+  lib_log()->info("stopped vorla-update");
   running.state->runners.stop();
   shut_down(*running.state);
+  running.state.reset();
+  log_threads_left();
 }
 
 }  // namespace

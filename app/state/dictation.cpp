@@ -19,10 +19,12 @@ double recording_seconds(const CapturedAudio& recording) {
   return static_cast<double>(recording.samples.size()) / recording.sample_rate / recording.channels;
 }
 
-// Starts the listener, retrying every 2 s while the keyboard cannot be observed. Empty
-// when the listener cannot be installed at all; the hotkey error then says why.
-std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<AppState>& state) {
-  for (;;) {
+// Starts the listener, retrying every LISTENER_RETRY_DELAY while the keyboard cannot be
+// observed. Empty when the listener cannot be installed at all (the hotkey error then says
+// why) or once a stop is requested on `stop`.
+std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<AppState>& state,
+                                                          std::stop_token stop) {
+  while (!stop.stop_requested()) {
     auto listener = state->desktop->start_listener(state->settings.current().hotkey);
     if (listener)
       return std::move(*listener);
@@ -32,8 +34,9 @@ std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<
       return std::nullopt;
     }
     state->hotkey_error.store(kNoAccessibility);
-    state->clock.sleep_for(LISTENER_RETRY_DELAY);
+    state->clock.sleep_until(state->clock.now() + LISTENER_RETRY_DELAY, stop);
   }
+  return std::nullopt;
 }
 
 void play_cue_if_wanted(const std::shared_ptr<AppState>& state, Cue cue) {
@@ -43,8 +46,8 @@ void play_cue_if_wanted(const std::shared_ptr<AppState>& state, Cue cue) {
 
 }  // namespace
 
-void hotkey_event_loop(const std::shared_ptr<AppState>& state) {
-  std::optional<HotkeyListener> listener = start_listener_with_retries(state);
+void hotkey_event_loop(const std::shared_ptr<AppState>& state, std::stop_token stop) {
+  std::optional<HotkeyListener> listener = start_listener_with_retries(state, stop);
   if (!listener)
     return;
   state->hotkey_listener.store(listener->shared_hotkey());
@@ -52,7 +55,7 @@ void hotkey_event_loop(const std::shared_ptr<AppState>& state) {
   state->shell->emit_event("permissions",
                            permissions_to_json(state->desktop->accessibility_trusted()));
 
-  while (const std::optional<HotkeyEvent> event = listener->events().recv()) {
+  while (const std::optional<HotkeyEvent> event = listener->events().recv(stop)) {
     if (*event == HotkeyEvent::Pressed) {
       start_recording(state);
     } else {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 
 #include "app/state/app_state.h"
 #include "core/audio/captured_audio.h"
@@ -14,8 +15,9 @@ inline constexpr double MIN_RECORDING_SECONDS = 0.4;
 inline constexpr std::chrono::seconds LISTENER_RETRY_DELAY{2};
 
 // The body of "vorla-hotkey-events": starts the hotkey listener (retrying while the
-// keyboard cannot be observed) and turns its presses and releases into dictations.
-void hotkey_event_loop(const std::shared_ptr<AppState>& state);
+// keyboard cannot be observed) and turns its presses and releases into dictations, until
+// the listener ends or a stop is requested on `stop`; the listener then goes with its tap.
+void hotkey_event_loop(const std::shared_ptr<AppState>& state, std::stop_token stop);
 
 // A press: starts the microphone when the program is idle.
 void start_recording(const std::shared_ptr<AppState>& state);

@@ -262,7 +262,7 @@ TEST(DictationTest, ADictationKeepsItsEngineWhileSetupReplacesIt) {
 TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndEndsOnAnInstallFailure) {
   Harness h;
   h.desktop->listener_failures = {HotkeyError::tap_unavailable(), HotkeyError::tap_unavailable()};
-  std::thread loop([&] { hotkey_event_loop(h.state); });
+  std::thread loop([&] { hotkey_event_loop(h.state, {}); });
   auto attempts_reach = [&](std::size_t count) {
     for (int spin = 0; spin < 100000 && h.log->lines().size() < count; ++spin) {
       std::this_thread::yield();
@@ -284,9 +284,25 @@ TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndEndsOnAnInstallFailur
 
   Harness failing;
   failing.desktop->listener_failures = {HotkeyError::install("tap thread died")};
-  hotkey_event_loop(failing.state);
+  hotkey_event_loop(failing.state, {});
   EXPECT_EQ(failing.state->hotkey_error.get(),
             "Klarte ikke å installere tastaturlytteren: tap thread died");
+}
+
+TEST(HotkeyLoopTest, AStopEndsTheLoopWhileItRetriesAndWhileItWaitsForKeys) {
+  Harness retrying;
+  retrying.desktop->listener_failures = {HotkeyError::tap_unavailable()};
+  std::jthread retries([&](std::stop_token stop) { hotkey_event_loop(retrying.state, stop); });
+  ASSERT_TRUE(retrying.clock.wait_for_sleepers(1));
+  retries.request_stop();
+  retries.join();  // though the clock never reaches the next attempt
+  EXPECT_THAT(retrying.log->lines(), ElementsAre("start listener fn_space"));
+
+  Harness listening;
+  std::jthread events([&](std::stop_token stop) { hotkey_event_loop(listening.state, stop); });
+  ASSERT_TRUE(listening.shell->wait_for("permissions ", 1));
+  events.request_stop();
+  events.join();  // though the listener stays open
 }
 
 TEST(ApplySettingsTest, RerunsSetupForModelGraphicsAndFormatterAndHandsANewHotkeyToTheListener) {

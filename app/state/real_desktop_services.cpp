@@ -1,6 +1,5 @@
 #include "app/state/real_desktop_services.h"
 
-#include "platform/paste.h"
 #include "platform/permissions.h"
 
 namespace vorla {
@@ -19,11 +18,11 @@ std::expected<HotkeyListener, HotkeyError> RealDesktopServices::start_listener(H
 }
 
 Result<void> RealDesktopServices::paste_text(const std::string& text, bool restore_clipboard) {
-  return as_result(vorla::paste_text(text, restore_clipboard));
+  return as_result(vorla::paste_text(text, restore_clipboard, paste_));
 }
 
 Result<void> RealDesktopServices::copy_text(const std::string& text) {
-  return as_result(vorla::copy_text(text));
+  return as_result(vorla::copy_text(text, paste_));
 }
 
 void RealDesktopServices::play_cue(Cue cue) {
@@ -43,7 +42,7 @@ void RealDesktopServices::open_privacy_pane(PrivacyPane pane) {
 }
 
 void RealDesktopServices::test_paste(bool restore_clipboard, TaskRunner& runner) {
-  vorla::test_paste(restore_clipboard, runner);
+  vorla::test_paste(restore_clipboard, runner, paste_);
 }
 
 }  // namespace vorla

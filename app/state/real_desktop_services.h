@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/services.h"
+#include "platform/paste.h"
 
 namespace vorla {
 
@@ -15,6 +16,9 @@ class RealDesktopServices final : public DesktopServices {
   void request_accessibility() override;
   void open_privacy_pane(PrivacyPane pane) override;
   void test_paste(bool restore_clipboard, TaskRunner& runner) override;
+
+ private:
+  SystemPaste paste_;
 };
 
 }  // namespace vorla

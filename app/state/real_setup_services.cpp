@@ -9,7 +9,7 @@ namespace vorla {
 DownloadResult<void> RealSetupServices::ensure_speech_models(
     const std::filesystem::path& models_folder, SpeechModel model,
     const DownloadStatusReporter& progress) {
-  return vorla::ensure_speech_models(models_folder, model, progress);
+  return vorla::ensure_speech_models(models_folder, model, progress, downloads_);
 }
 
 Result<std::shared_ptr<SpeechEngine>> RealSetupServices::load_speech_engine(
@@ -21,12 +21,12 @@ Result<std::shared_ptr<SpeechEngine>> RealSetupServices::load_speech_engine(
 
 DownloadResult<std::filesystem::path> RealSetupServices::ensure_llama_runtime(
     const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) {
-  return vorla::ensure_llama_runtime(models_folder, progress);
+  return vorla::ensure_llama_runtime(models_folder, progress, downloads_);
 }
 
 DownloadResult<void> RealSetupServices::ensure_language_model(
     const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) {
-  return vorla::ensure_language_model(models_folder, progress);
+  return vorla::ensure_language_model(models_folder, progress, downloads_);
 }
 
 Result<StartedLlama> RealSetupServices::start_llama_server(const std::filesystem::path& executable,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <stop_token>
+
 #include "app/state/services.h"
+#include "core/models/download.h"
 
 namespace vorla {
 
@@ -8,6 +11,9 @@ namespace vorla {
 // llama-server.
 class RealSetupServices final : public SetupServices {
  public:
+  // A stop requested on `stop` ends a running download.
+  explicit RealSetupServices(std::stop_token stop = {}) : downloads_{.stop = std::move(stop)} {}
+
   DownloadResult<void> ensure_speech_models(const std::filesystem::path& models_folder,
                                             SpeechModel model,
                                             const DownloadStatusReporter& progress) override;
@@ -22,6 +28,9 @@ class RealSetupServices final : public SetupServices {
                                           const std::filesystem::path& model_path,
                                           bool use_gpu) override;
   void warm_up(const LlamaClient& client) override;
+
+ private:
+  const DownloadSettings downloads_;
 };
 
 }  // namespace vorla

@@ -91,7 +91,9 @@ AudioHandle spawn_audio_thread(std::shared_ptr<CaptureHost> host) {
   auto level = std::make_shared<LevelCell>();
   auto [sender, receiver] = make_channel<AudioCommand>();
   auto spawned = JoiningThread::start(
-      "vorla-audio", [receiver = std::move(receiver), host = std::move(host), level]() mutable {
+      "vorla-audio",
+      // The thread ends when the last handle closes the command channel.
+      [receiver = std::move(receiver), host = std::move(host), level](std::stop_token) mutable {
         run_command_loop(std::move(receiver), std::move(host), std::move(level));
       });
   if (!spawned) {

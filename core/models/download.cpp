@@ -243,6 +243,10 @@ class Transfer {
   }
 
   int on_progress() {
+    if (settings_.stop.stop_requested()) {
+      failure_ = DownloadError::Stopped{};
+      return 1;
+    }
     if (settings_.clock->now() - last_activity_ < settings_.step_timeout)
       return 0;
     const auto seconds =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ struct DownloadSettings {
   Clock::Duration step_timeout = std::chrono::seconds(60);
   // Measures the steps; tests pass a ManualClock.
   Clock* clock = &real_clock();
+  // A stop requested on it ends the exchange within a fraction of a second, as
+  // DownloadError::Stopped.
+  std::stop_token stop = {};
 };
 
 // Told how many bytes of the current file are written so far.

@@ -31,6 +31,9 @@ struct DisplayText {
   std::string operator()(const DownloadError::NotExecutable& error) const {
     return error.path + " er ikke en fil som kan kjøres";
   }
+  std::string operator()(const DownloadError::Stopped&) const {
+    return "Nedlastingen ble stoppet fordi Vorla avsluttes";
+  }
 };
 
 }  // namespace

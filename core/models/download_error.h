@@ -59,8 +59,13 @@ struct DownloadError {
     bool operator==(const NotExecutable&) const = default;
   };
 
+  // The program asked the download to stop (it is quitting); nothing of it is kept.
+  struct Stopped {
+    bool operator==(const Stopped&) const = default;
+  };
+
   using Reason = std::variant<Network, BadStatus, Incomplete, Write, Unverified, InsecureUrl,
-                              WrongContent, NotExecutable>;
+                              WrongContent, NotExecutable, Stopped>;
 
   // Any one reason is a DownloadError.
   template <typename R>

@@ -348,6 +348,25 @@ TEST_F(DownloadTest, GivesUpWhenTheBodyStallsForTheStepTimeout) {
   EXPECT_FALSE(std::filesystem::exists(part_));
 }
 
+TEST_F(DownloadTest, AStopRequestEndsAStalledBodyAndKeepsTheOldFile) {
+  test::write_file(served_ / "model.bin", test::pattern_bytes(6 * MiB));
+  test::write_file(destination_, "the old file");
+  serve();
+  std::stop_source stop;
+  // Only the stop can end this: the clock never moves on.
+  ManualClock clock;
+  const DownloadSettings settings{.clock = &clock, .stop = stop.get_token()};
+
+  const auto result = download_file(
+      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "", "model.bin",
+      [&](std::uint64_t) { stop.request_stop(); }, settings);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), DownloadError(DownloadError::Stopped{}));
+  EXPECT_EQ(test::read_file(destination_), "the old file");
+  EXPECT_FALSE(std::filesystem::exists(part_));
+}
+
 TEST_F(DownloadTest, TrustsTheExtraCertificateAuthorityOnlyWhenGiven) {
   test::TempFolder certificates;
   const auto tls = test::make_test_certificates(certificates.path());

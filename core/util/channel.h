@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace vorla {
@@ -15,7 +16,8 @@ namespace channel_detail {
 template <typename T>
 struct Shared {
   std::mutex mutex;
-  std::condition_variable ready;
+  // An _any variable, so that a receiver can also wait for a stop request.
+  std::condition_variable_any ready;
   std::deque<T> queue;
   std::size_t senders = 0;
   bool receiver_alive = true;
@@ -97,6 +99,16 @@ class Receiver {
   std::optional<T> recv() {
     std::unique_lock lock(shared_->mutex);
     shared_->ready.wait(lock, [&] { return !shared_->queue.empty() || shared_->senders == 0; });
+    return pop_locked();
+  }
+
+  // As recv, and also empty once a stop is requested on `stop` and nothing is queued.
+  std::optional<T> recv(std::stop_token stop) {
+    std::unique_lock lock(shared_->mutex);
+    const bool arrived = shared_->ready.wait(
+        lock, stop, [&] { return !shared_->queue.empty() || shared_->senders == 0; });
+    if (!arrived)
+      return std::nullopt;
     return pop_locked();
   }
 

@@ -57,5 +57,18 @@ TEST(ChannelTest, ManyProducersAllArriveAndRecvBlocksUntilTheyFinish) {
     producer.join();
 }
 
+TEST(ChannelTest, AStopRequestEndsAWaitingRecvOnceTheQueueIsDrained) {
+  auto [sender, receiver] = make_channel<int>();
+  std::stop_source stop;
+  std::thread stopper([&] { stop.request_stop(); });
+  // The sender lives on, so only the stop can end this wait.
+  EXPECT_EQ(receiver.recv(stop.get_token()), std::nullopt);
+  stopper.join();
+
+  ASSERT_TRUE(sender.send(7));
+  EXPECT_EQ(receiver.recv(stop.get_token()), 7) << "a queued value still comes after a stop";
+  EXPECT_EQ(receiver.recv(stop.get_token()), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vorla

@@ -139,7 +139,7 @@ class ForkingThread {
     pthread_sigmask(SIG_SETMASK, &all, &caller);  // the new thread inherits the mask
     try {
       thread_ = std::thread([queue = std::move(queue)]() mutable {
-        set_current_thread_name("vorla-children");
+        set_current_thread_name(std::string(CHILD_FORKING_THREAD_NAME));
         while (auto job = queue.recv())
           std::move(job->reply).send(fork_child(job->path, job->argv));
       });

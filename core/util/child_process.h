@@ -6,10 +6,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/util/error.h"
 
 namespace vorla {
+
+// The thread that forks every child. It lives as long as the process does: the system
+// kills a child with the thread that forked it.
+inline constexpr std::string_view CHILD_FORKING_THREAD_NAME = "vorla-children";
 
 // How a child process ended: by exiting with a code, or by a signal.
 struct ExitStatus {

@@ -56,6 +56,7 @@ void TaskRunner::stop() {
   }
   wanted_.notify_all();
   wake.request_stop();
+  stop_requested_.request_stop();
   // A task that stops its own runner cannot wait for itself; the owner's stop joins.
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
     thread_.join();

@@ -43,6 +43,9 @@ class TaskRunner {
   // joins the thread. Posts from then on are refused. Returns at once when called again.
   void stop();
 
+  // Asked to stop once stop() begins: a long task may watch it to end early.
+  std::stop_token stop_token() const { return stop_requested_.get_token(); }
+
   const std::string& name() const { return name_; }
 
  private:
@@ -63,6 +66,7 @@ class TaskRunner {
   std::optional<Clock::Instant> sleeping_until_;
   std::stop_source wake_;
   bool stopping_ = false;
+  std::stop_source stop_requested_;
   std::thread thread_;
 };
 

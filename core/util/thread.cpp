@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <thread>
 
@@ -20,41 +22,29 @@ void set_current_thread_name(const std::string& name) {
 #endif
 }
 
-Result<void> spawn_detached(std::move_only_function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-    return {};
-  } catch (const std::system_error& error) {
-    return fail("failed to create a thread", Error(error.what()));
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::string name;
+    // A thread that ended meanwhile has no file left to read, and no name to give.
+    if (std::getline(std::ifstream(task.path() / "comm"), name))
+      names.push_back(std::move(name));
   }
+  return names;
 }
 
-Result<void> spawn_named_thread(std::string name, std::move_only_function<void()> body) {
-  auto started = spawn_detached([name, body = std::move(body)]() mutable {
-    set_current_thread_name(name);
-    body();
-  });
-  if (!started)
-    return fail("failed to spawn thread " + name, std::move(started.error()));
-  return {};
-}
-
-Result<std::unique_ptr<JoiningThread>> JoiningThread::start(std::string name,
-                                                            std::move_only_function<void()> body) {
+Result<std::unique_ptr<JoiningThread>> JoiningThread::start(std::string name, Body body) {
   std::unique_ptr<JoiningThread> owner(new JoiningThread());
   try {
-    owner->thread_ = std::thread([name, body = std::move(body)]() mutable {
+    owner->thread_ = std::jthread([name, body = std::move(body)](std::stop_token stop) mutable {
       set_current_thread_name(name);
-      body();
+      body(std::move(stop));
     });
   } catch (const std::system_error& error) {
     return fail("failed to spawn thread " + name, Error(error.what()));
   }
   return owner;
-}
-
-JoiningThread::~JoiningThread() {
-  thread_.join();
 }
 
 }  // namespace vorla

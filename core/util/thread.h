@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/util/error.h"
 
@@ -13,27 +15,25 @@ namespace vorla {
 // 15 bytes of a thread name, so the system sees longer names cut there.
 void set_current_thread_name(const std::string& name);
 
-// Starts `body` on a new detached thread. Fails only when the system cannot create one.
-Result<void> spawn_detached(std::move_only_function<void()> body);
+// The names of this process's threads, the calling one among them. Read from /proc; empty
+// where there is none.
+std::vector<std::string> thread_names();
 
-// As spawn_detached, and names the thread `name` (see set_current_thread_name).
-Result<void> spawn_named_thread(std::string name, std::move_only_function<void()> body);
-
-// A thread that is joined when this is destroyed: whoever owns it must first have made its
-// body end.
+// A thread that is asked to stop and then joined when this is destroyed: its body either
+// watches the stop token it is given or is made to end by its owner beforehand.
 class JoiningThread {
  public:
+  using Body = std::move_only_function<void(std::stop_token)>;
+
   // Starts `body` on a new thread named `name`. Fails only when the system cannot create one.
-  static Result<std::unique_ptr<JoiningThread>> start(std::string name,
-                                                      std::move_only_function<void()> body);
-  ~JoiningThread();
+  static Result<std::unique_ptr<JoiningThread>> start(std::string name, Body body);
   JoiningThread(const JoiningThread&) = delete;
   JoiningThread& operator=(const JoiningThread&) = delete;
 
  private:
   JoiningThread() = default;
 
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 }  // namespace vorla

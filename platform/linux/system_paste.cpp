@@ -5,24 +5,22 @@
 
 namespace vorla {
 
-// One clipboard for the process, on the display of the environment; made again when its
-// display has gone away, or was not there yet.
-Result<std::shared_ptr<PasteBackend>> system_paste_backend() {
-  static std::mutex mutex;
-  static std::shared_ptr<X11Clipboard> clipboard;
+// The clipboard on the display of the environment.
+Result<std::shared_ptr<PasteBackend>> SystemPaste::backend() {
   {
-    std::lock_guard lock(mutex);
-    if (clipboard && clipboard->alive())
-      return clipboard;
+    std::lock_guard lock(mutex_);
+    if (backend_ && backend_->alive())
+      return backend_;
   }
+  // Connecting may take a while, so without the lock.
   auto started = X11Clipboard::start({});
   if (!started)
     return fail("no X display", std::move(started.error()));
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(mutex_);
   // Another caller may have started one meanwhile; the first stays.
-  if (!clipboard || !clipboard->alive())
-    clipboard = std::move(*started);
-  return clipboard;
+  if (!backend_ || !backend_->alive())
+    backend_ = std::move(*started);
+  return backend_;
 }
 
 }  // namespace vorla

@@ -4,7 +4,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <climits>
@@ -13,6 +12,7 @@
 #include "core/util/oneshot.h"
 #include "core/util/thread.h"
 #include "platform/linux/logger.h"
+#include "platform/linux/wakeup.h"
 #include "platform/linux/x11_connection.h"
 
 namespace vorla {
@@ -33,33 +33,6 @@ struct Property {
 };
 
 }  // namespace
-
-// Wakes the clipboard thread when a command is queued. Shared, so that the descriptor
-// stays open for whichever of the handle and the thread goes last.
-class X11Clipboard::Wakeup {
- public:
-  static Result<std::shared_ptr<Wakeup>> create() {
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0)
-      return fail("eventfd failed", Error(std::strerror(errno)));
-    return std::shared_ptr<Wakeup>(new Wakeup(fd));
-  }
-  ~Wakeup() { close(fd_); }
-
-  int fd() const { return fd_; }
-  void wake() const {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = write(fd_, &one, sizeof one);
-  }
-  void clear() const {
-    std::uint64_t count;
-    [[maybe_unused]] auto got = read(fd_, &count, sizeof count);
-  }
-
- private:
-  explicit Wakeup(int fd) : fd_(fd) {}
-  int fd_;
-};
 
 // Everything that touches the display, on the clipboard thread.
 class X11Clipboard::Worker {
@@ -367,21 +340,20 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::start(const std::string& dis
   auto worker = VORLA_TRY(Worker::create(std::move(x), std::move(queue), wakeup, clock, ledger));
 
   auto alive = std::make_shared<std::atomic<bool>>(true);
-  auto spawned =
-      spawn_named_thread("vorla-clipboard", [worker = std::move(worker), alive]() mutable {
+  auto thread = VORLA_TRY(JoiningThread::start(
+      "vorla-clipboard", [worker = std::move(worker), alive](std::stop_token) mutable {
         worker->run();
         worker.reset();  // closes the display and the command queue
         *alive = false;
-      });
-  if (!spawned)
-    return std::unexpected(std::move(spawned.error()));
-  return std::unique_ptr<X11Clipboard>(
-      new X11Clipboard(std::move(commands), std::move(wakeup), std::move(alive)));
+      }));
+  return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(commands), std::move(wakeup),
+                                                        std::move(alive), std::move(thread)));
 }
 
 X11Clipboard::~X11Clipboard() {
   if (commands_.send([](Worker* worker) { worker->stop(); }))
     wakeup_->wake();
+  // thread_ goes next, and waits for the worker to see the stop.
 }
 
 bool X11Clipboard::alive() const {

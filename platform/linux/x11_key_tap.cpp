@@ -6,6 +6,7 @@
 
 #include "platform/key_tap.h"
 #include "platform/linux/logger.h"
+#include "platform/linux/wakeup.h"
 #include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_key_model.h"
 
@@ -38,8 +39,8 @@ class X11KeyTapSession {
       : x_(connection), tap_(tap), ledger_(ledger) {}
 
   Result<void> install();
-  // Serves key events until the display goes away.
-  void run();
+  // Serves key events until a stop is requested on `stop` or the display goes away.
+  void run(const Wakeup& wakeup, std::stop_token stop);
 
  private:
   void dispatch(XEvent& event);
@@ -85,8 +86,9 @@ Result<void> X11KeyTapSession::install() {
   return x_.sync("could not select raw key events");
 }
 
-void X11KeyTapSession::run() {
-  while (!x_.lost()) {
+void X11KeyTapSession::run(const Wakeup& wakeup, std::stop_token stop) {
+  const std::stop_callback wake_on_stop(stop, [&wakeup] { wakeup.wake(); });
+  while (!x_.lost() && !stop.stop_requested()) {
     while (XPending(x_.display()) > 0) {
       XEvent event;
       XNextEvent(x_.display(), &event);
@@ -94,10 +96,11 @@ void X11KeyTapSession::run() {
     }
     if (x_.lost())
       break;
-    pollfd ready{x_.fd(), POLLIN, 0};
-    poll(&ready, 1, -1);
+    pollfd ready[] = {{x_.fd(), POLLIN, 0}, {wakeup.fd(), POLLIN, 0}};
+    poll(ready, 2, -1);
   }
-  log()->error("the X display has gone away; the hotkey listener ends");
+  if (x_.lost())
+    log()->error("the X display has gone away; the hotkey listener ends");
 }
 
 void X11KeyTapSession::dispatch(XEvent& event) {
@@ -181,7 +184,13 @@ void X11KeyTapSession::set_space_grab(bool grabbed) {
 }  // namespace
 
 KeyTapBackend x11_key_tap(std::string display_name, SyntheticKeyLedger& ledger) {
-  return [display_name = std::move(display_name), &ledger](KeyTap& tap, TapReadiness report) {
+  return [display_name = std::move(display_name), &ledger](KeyTap& tap, TapReadiness report,
+                                                           std::stop_token stop) {
+    auto wakeup = Wakeup::create();
+    if (!wakeup) {
+      report(std::unexpected(HotkeyError::install(wakeup.error().display())));
+      return;
+    }
     auto connection = X11Connection::open(display_name);
     if (!connection) {
       log()->info("no key tap: {}", connection.error().display());
@@ -194,7 +203,7 @@ KeyTapBackend x11_key_tap(std::string display_name, SyntheticKeyLedger& ledger) 
       return;
     }
     report({});
-    session.run();
+    session.run(**wakeup, std::move(stop));
   };
 }
 

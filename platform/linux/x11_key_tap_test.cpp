@@ -210,6 +210,16 @@ TEST(X11KeyTapLifecycleTest, NoDisplayMeansNoTapYetAndALaterTrySucceeds) {
   EXPECT_TRUE(testing::wait_for_threads_to_end("vorla-hotkey"));
 }
 
+TEST(X11KeyTapLifecycleTest, DroppingTheListenerEndsItsTapWhileTheDisplayStays) {
+  auto server = XvfbServer::start();
+  ASSERT_TRUE(server);
+  auto listener = start_listener(Hotkey::FnSpace, x11_key_tap(server->display_name()));
+  ASSERT_TRUE(listener);
+  ASSERT_TRUE(testing::thread_named("vorla-hotkey"));
+  { auto gone = std::move(*listener); }
+  EXPECT_FALSE(testing::thread_named("vorla-hotkey")) << "the tap thread was joined";
+}
+
 TEST(X11KeyTapLifecycleTest, ADisplayThatGoesAwayEndsTheListenerWithAnError) {
   testing::LogCapture log;
   auto server = XvfbServer::start();

@@ -1,9 +1,11 @@
 // How the real vorla ends: killed, it takes its language-model server with it; a quit
-// signal ends it the orderly way; without a system tray its main window is the way in.
+// signal ends it the orderly way, with every thread of its own joined, even in the middle
+// of a download; without a system tray its main window is the way in.
 // usage: node lifecycle.mjs <vorla> <fake llama-server> <make_test_models> <shared folder>
 //            <artefacts folder>
 import assert from 'node:assert/strict';
 import {chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, truncateSync, writeFileSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {join} from 'node:path';
 
 import {modelInstaller} from './dictation_setup.mjs';
@@ -88,10 +90,12 @@ function hasEnded(pid) {
   }
 }
 
-// The quit's steps, in the order the log must show them: the runners, then the server.
+// The quit's steps, in the order the log must show them: the update work, the runners,
+// then the server (when one ran); and no thread of vorla's own left running.
 function assertQuitOrder(log, server) {
-  const steps = ['stopped vorla-updates', 'stopped vorla-setup', 'stopped vorla-pipeline',
-                 'stopped vorla-timers', `stopped the language-model server (process ${server})`,
+  const steps = ['stopped vorla-update', 'stopped vorla-updates', 'stopped vorla-setup',
+                 'stopped vorla-pipeline', 'stopped vorla-timers',
+                 ...(server ? [`stopped the language-model server (process ${server})`] : []),
                  'Vorla ended'];
   let previous = -1;
   for (const step of steps) {
@@ -99,6 +103,36 @@ function assertQuitOrder(log, server) {
     assert.ok(at > previous, `"${step}" comes in its turn in the log`);
     previous = at;
   }
+  assert.doesNotMatch(log, /threads still running/);
+}
+
+// The log once vorla has written its last line.
+function finalLog(logName) {
+  return waitFor(() => {
+    const text = vorlaLog(logName);
+    return text.includes('Vorla ended') && text;
+  }, 'the last log line', 5000);
+}
+
+// A model host on this machine that answers every request with the head of a big file and
+// then sends nothing more. It counts the requests and ends them all when closed.
+async function startStallingModelHost() {
+  const responses = new Set();
+  const server = createServer((request, response) => {
+    response.writeHead(200, {'Content-Length': String(1 << 30)});
+    response.flushHeaders();
+    responses.add(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    requests: () => responses.size,
+    close: () => {
+      for (const response of responses)
+        response.destroy();
+      server.close();
+    },
+  };
 }
 
 function exitWithin(desktop, ms) {
@@ -128,10 +162,7 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
       desktop.vorla.kill(signal);
       assert.deepEqual(await exitWithin(desktop, 20000), {code: 0, signal: null});
       assert.ok(hasEnded(server), 'the server has ended');
-      const log = await waitFor(() => {
-        const text = vorlaLog(logName);
-        return text.includes('Vorla ended') && text;
-      }, 'the last log line', 5000);
+      const log = await finalLog(logName);
       assert.match(log, /event loop ended with code 0/);
       assert.match(log, new RegExp(`stopped the language-model server \\(process ${server}\\)`));
       assertQuitOrder(log, server);
@@ -140,6 +171,28 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
     }
   });
 }
+
+await check('a quit signal in the middle of a model download ends vorla within seconds', async () => {
+  const host = await startStallingModelHost();
+  const logName = 'vorla-quit-downloading.log';
+  const desktop = await Desktop.start({
+    vorla,
+    artefacts,
+    logName,
+    settings: {onboarded: true, play_sounds: false},
+    env: {VORLA_MODEL_HOST: host.url},
+  });
+  try {
+    await waitFor(() => host.requests() > 0, 'the model download to begin', 60000);
+    desktop.vorla.kill('SIGTERM');
+    // The download would otherwise wait a minute for data before it gave up.
+    assert.deepEqual(await exitWithin(desktop, 10000), {code: 0, signal: null});
+    assertQuitOrder(await finalLog(logName), null);
+  } finally {
+    desktop.stop();
+    host.close();
+  }
+});
 
 await check('on a bare X server without a tray the main window opens at every start', async () => {
   const desktop = await Desktop.start(

@@ -18,7 +18,7 @@ struct Dictation : Harness {
     engine = std::make_shared<FakeSpeechEngine>(log, "engine 1");
     state->speech_engine.store(engine);
     state->status.store(status::Idle{});
-    hotkey_thread = std::thread([state = state] { hotkey_event_loop(state); });
+    hotkey_thread = std::thread([state = state] { hotkey_event_loop(state, {}); });
   }
   ~Dictation() {
     desktop->close_listener();

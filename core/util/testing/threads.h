@@ -1,24 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "core/util/thread.h"
 
 namespace vorla::testing {
 
 // Whether some thread of this process has the name `name`.
 inline bool thread_named(std::string_view name) {
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::string comm;
-    std::getline(std::ifstream(task.path() / "comm"), comm);
-    if (comm == name)
-      return true;
-  }
-  return false;
+  const auto names = thread_names();
+  return std::ranges::find(names, name) != names.end();
 }
 
 // Waits up to `timeout` for every thread named `name` to end; false if one is still there.
