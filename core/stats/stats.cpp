@@ -3,39 +3,29 @@
 #include <limits>
 
 #include "core/util/date_time.h"
-#include "core/util/json_fields.h"
+#include "core/util/json_members.h"
 #include "core/util/unicode.h"
 
 namespace vorla {
 namespace {
 
+using json_fields::field;
 using json_fields::Json;
 
-Json day_to_json(const DayStats& day) {
-  return {
-      {"dictations", day.dictations},
-      {"words", day.words},
-      {"audio_seconds", day.audio_seconds},
+const json_fields::Members<DayStats>& day_members() {
+  static const json_fields::Members<DayStats> members = {
+      {"dictations", field(&DayStats::dictations)},
+      {"words", field(&DayStats::words)},
+      {"audio_seconds", field(&DayStats::audio_seconds)},
   };
+  return members;
 }
 
-Result<DayStats> day_from_json(const Json& json) {
-  using json_fields::read;
-  DayStats day;
-  auto read_member = [&day](std::string_view key, const Json& value) {
-    if (key == "dictations")
-      return read(value, day.dictations);
-    if (key == "words")
-      return read(value, day.words);
-    if (key == "audio_seconds")
-      return read(value, day.audio_seconds);
-    return true;
-  };
-  if (auto read_all = json_fields::read_members(json, "a day of the statistics", read_member);
-      !read_all) {
-    return std::unexpected(std::move(read_all.error()));
-  }
-  return day;
+Json days_to_json(const std::map<std::string, DayStats>& days) {
+  Json json = Json::object();
+  for (const auto& [key, day] : days)
+    json[key] = json_fields::write_record(day, day_members());
+  return json;
 }
 
 bool read_days(const Json& json, std::map<std::string, DayStats>& days) {
@@ -44,12 +34,22 @@ bool read_days(const Json& json, std::map<std::string, DayStats>& days) {
   for (const auto& [key, value] : json.items()) {
     if (!is_day_key(key))
       return false;
-    auto day = day_from_json(value);
+    auto day = json_fields::read_record(value, "a day of the statistics", day_members());
     if (!day)
       return false;
     days[key] = *day;
   }
   return true;
+}
+
+const json_fields::Members<Stats>& stats_members() {
+  static const json_fields::Members<Stats> members = {
+      {"dictations", field(&Stats::dictations)},
+      {"words", field(&Stats::words)},
+      {"audio_seconds", field(&Stats::audio_seconds)},
+      {"days", field(&Stats::days, days_to_json, read_days)},
+  };
+  return members;
 }
 
 // A count that has reached the largest value stays there rather than wrapping to zero.
@@ -79,33 +79,11 @@ std::uint64_t count_words(std::string_view text) {
 }
 
 nlohmann::ordered_json stats_to_json(const Stats& stats) {
-  Json days = Json::object();
-  for (const auto& [key, day] : stats.days)
-    days[key] = day_to_json(day);
-  return {
-      {"dictations", stats.dictations},
-      {"words", stats.words},
-      {"audio_seconds", stats.audio_seconds},
-      {"days", std::move(days)},
-  };
+  return json_fields::write_record(stats, stats_members());
 }
 
 Result<Stats> stats_from_json(const nlohmann::ordered_json& json) {
-  using json_fields::read;
-  Stats stats;
-  auto read_member = [&stats](std::string_view key, const Json& value) {
-    if (key == "dictations")
-      return read(value, stats.dictations);
-    if (key == "words")
-      return read(value, stats.words);
-    if (key == "audio_seconds")
-      return read(value, stats.audio_seconds);
-    if (key == "days")
-      return read_days(value, stats.days);
-    return true;
-  };
-  VORLA_TRY(json_fields::read_members(json, "statistics", read_member));
-  return stats;
+  return json_fields::read_record(json, "statistics", stats_members());
 }
 
 }  // namespace vorla

@@ -47,4 +47,8 @@ bool read(const Json& json, std::optional<std::string>& out) {
   return true;
 }
 
+Json write(const std::optional<std::string>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
 }  // namespace vorla::json_fields

@@ -10,6 +10,7 @@
 
 // Strict reading of the members of a JSON record: each reader takes a value only when it
 // has exactly the expected type and range, and otherwise leaves `out` alone and says no.
+// Each writer gives the form that its reader takes back.
 namespace vorla::json_fields {
 
 using Json = nlohmann::ordered_json;
@@ -22,6 +23,14 @@ bool read(const Json& json, std::uint64_t& out);
 bool read(const Json& json, double& out);
 // A text, or null for none.
 bool read(const Json& json, std::optional<std::string>& out);
+
+// The JSON form of a value that `read` takes back.
+template <typename V>
+Json write(const V& value) {
+  return Json(value);
+}
+// A text, or null for none.
+Json write(const std::optional<std::string>& value);
 
 // A text that `parse` maps to an enumeration value.
 template <typename E>
