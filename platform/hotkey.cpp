@@ -25,16 +25,13 @@ std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey, KeyTapB
             },
             std::move(stop));
       });
-  if (!tap_thread) {
-    const auto& causes = tap_thread.error().causes();
-    return std::unexpected(
-        HotkeyError::install(causes.empty() ? tap_thread.error().message() : causes.back()));
-  }
+  if (!tap_thread)
+    return std::unexpected(HotkeyError::install(std::move(tap_thread.error())));
 
   // Empty once the thread has ended without a word.
   auto ready = readiness.recv();
   if (!ready)
-    return std::unexpected(HotkeyError::install("tap thread died"));
+    return std::unexpected(HotkeyError::install(Error("tap thread died")));
   if (!*ready)
     return std::unexpected(std::move(ready->error()));
   return HotkeyListener(std::move(events), std::move(shared_hotkey), std::move(*tap_thread));

@@ -4,10 +4,12 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/settings/hotkey.h"
 #include "core/util/channel.h"
+#include "core/util/error.h"
 #include "core/util/thread.h"
 
 namespace vorla {
@@ -21,15 +23,18 @@ struct HotkeyError {
   enum class Kind {
     // The keyboard cannot be observed (no Accessibility grant, no display); worth retrying.
     TapUnavailable,
-    // Any other failure to set the listener up; `detail` says which, in English.
+    // Any other failure to set the listener up; `cause` says which, in English.
     Install,
   };
 
   Kind kind;
-  std::string detail;
+  std::optional<Error> cause;
 
-  static HotkeyError tap_unavailable() { return {Kind::TapUnavailable, {}}; }
-  static HotkeyError install(std::string detail) { return {Kind::Install, std::move(detail)}; }
+  static HotkeyError tap_unavailable() { return {Kind::TapUnavailable, std::nullopt}; }
+  static HotkeyError install(Error cause) { return {Kind::Install, std::move(cause)}; }
+
+  // What went wrong, in English; empty for TapUnavailable.
+  std::string detail() const { return cause ? cause->display() : std::string(); }
 
   bool operator==(const HotkeyError&) const = default;
 };

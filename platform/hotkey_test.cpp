@@ -35,7 +35,7 @@ TEST(StartListenerTest, CarriesTheTapsErrorOrSaysThatItDied) {
 
   auto died = start_listener(Hotkey::Fn, [](KeyTap&, TapReadiness, std::stop_token) {});
   ASSERT_FALSE(died);
-  EXPECT_EQ(died.error(), HotkeyError::install("tap thread died"));
+  EXPECT_EQ(died.error(), HotkeyError::install(Error("tap thread died")));
 }
 
 TEST(StartListenerTest, EventsForAGoneConsumerAreDroppedWithAWarning) {

@@ -10,21 +10,21 @@ const std::shared_ptr<spdlog::logger>& paste_log() {
   return log;
 }
 
-std::unexpected<PasteError> paste_error(const Error& error) {
-  return std::unexpected(PasteError{error.display()});
+std::unexpected<PasteError> paste_error(Error error) {
+  return std::unexpected(PasteError{std::move(error)});
 }
 
 }  // namespace
 
 std::string PasteError::display() const {
-  return "Fikk ikke tilgang til utklippstavlen: " + description;
+  return "Fikk ikke tilgang til utklippstavlen: " + cause.display();
 }
 
 std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
                                            SystemPaste& system) {
   auto backend = system.backend();
   if (!backend)
-    return paste_error(backend.error());
+    return paste_error(std::move(backend.error()));
   return paste_text(text, restore_clipboard, **backend, real_clock());
 }
 
@@ -41,7 +41,7 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
   }
 
   if (auto written = backend.write_text(std::string(text)); !written)
-    return paste_error(written.error());
+    return paste_error(std::move(written.error()));
 
   if (auto typed = backend.send_paste_keystroke(); !typed)
     log->warn("could not type the paste shortcut: {}", typed.error().display());
@@ -49,7 +49,7 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
   if (saved) {
     clock.sleep_for(PASTE_RESTORE_DELAY);
     if (auto restored = backend.write_text(std::move(*saved)); !restored)
-      return paste_error(restored.error());
+      return paste_error(std::move(restored.error()));
   }
   return {};
 }
@@ -57,13 +57,13 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
 std::expected<void, PasteError> copy_text(std::string_view text, SystemPaste& system) {
   auto backend = system.backend();
   if (!backend)
-    return paste_error(backend.error());
+    return paste_error(std::move(backend.error()));
   return copy_text(text, **backend);
 }
 
 std::expected<void, PasteError> copy_text(std::string_view text, PasteBackend& backend) {
   if (auto written = backend.write_text(std::string(text)); !written)
-    return paste_error(written.error());
+    return paste_error(std::move(written.error()));
   return {};
 }
 
@@ -80,7 +80,7 @@ void start_test_paste(TaskRunner& runner,
       log_test_paste_failure(pasted.error());
   });
   if (!queued)
-    log_test_paste_failure(PasteError{"the program is quitting"});
+    log_test_paste_failure(PasteError{Error("the program is quitting")});
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ inline constexpr std::chrono::milliseconds PASTE_RESTORE_DELAY{600};
 inline constexpr std::chrono::seconds TEST_PASTE_DELAY{3};
 inline constexpr std::string_view TEST_PASTE_TEXT = "Hei fra Vorla. Innliming fungerer.";
 
-// The clipboard could not be used; `description` says why, in English.
+// The clipboard could not be used; `cause` says why, in English.
 struct PasteError {
-  std::string description;
+  Error cause;
 
-  // "Fikk ikke tilgang til utklippstavlen: " and the description.
+  // "Fikk ikke tilgang til utklippstavlen: " and the cause.
   std::string display() const;
 };
 

@@ -146,6 +146,7 @@ TEST(PasteTextTest, ARefusedWriteTypesNothingAndRestoresNothing) {
   auto pasted = paste_text("diktert", true, clipboard, real_clock());
   ASSERT_FALSE(pasted);
   EXPECT_EQ(pasted.error().display(), "Fikk ikke tilgang til utklippstavlen: clipboard refused");
+  EXPECT_EQ(pasted.error().cause, Error("clipboard refused")) << "the backend's error, whole";
   EXPECT_TRUE(clipboard.journal.empty());
 }
 
@@ -161,7 +162,7 @@ TEST(PasteTextTest, ARefusedRestoreIsTheResultAndTheTextStays) {
   auto pasted = paste_text("diktert", true, clipboard, clock);
   paster.join();
   ASSERT_FALSE(pasted);
-  EXPECT_EQ(pasted.error().description, "clipboard refused");
+  EXPECT_EQ(pasted.error().cause, Error("clipboard refused"));
   EXPECT_EQ(clipboard.contents, "diktert");
 }
 

@@ -30,7 +30,7 @@ std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<
       return std::move(*listener);
     if (listener.error().kind != HotkeyError::Kind::TapUnavailable) {
       state->hotkey_error.store("Klarte ikke å installere tastaturlytteren: " +
-                                listener.error().detail);
+                                listener.error().detail());
       return std::nullopt;
     }
     state->hotkey_error.store(kNoAccessibility);

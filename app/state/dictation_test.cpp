@@ -283,7 +283,7 @@ TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndEndsOnAnInstallFailur
   loop.join();
 
   Harness failing;
-  failing.desktop->listener_failures = {HotkeyError::install("tap thread died")};
+  failing.desktop->listener_failures = {HotkeyError::install(Error("tap thread died"))};
   hotkey_event_loop(failing.state, {});
   EXPECT_EQ(failing.state->hotkey_error.get(),
             "Klarte ikke å installere tastaturlytteren: tap thread died");

@@ -5,9 +5,9 @@
 namespace vorla {
 namespace {
 
-Result<void> as_result(const std::expected<void, PasteError>& outcome) {
+Result<void> as_result(std::expected<void, PasteError> outcome) {
   if (!outcome)
-    return fail(outcome.error().display());
+    return std::unexpected(Error::carrying(std::move(outcome.error())));
   return {};
 }
 

@@ -21,10 +21,9 @@ Result<void> start_language_model(const std::shared_ptr<AppState>& state, bool u
 
   auto executable = services.ensure_llama_runtime(models, downloading_status(state));
   if (!executable)
-    return fail(executable.error().display());
-  if (auto fetched = services.ensure_language_model(models, downloading_status(state)); !fetched) {
-    return fail(fetched.error().display());
-  }
+    return std::unexpected(Error::carrying(std::move(executable.error())));
+  if (auto fetched = services.ensure_language_model(models, downloading_status(state)); !fetched)
+    return std::unexpected(Error::carrying(std::move(fetched.error())));
   set_status(state, status::Loading{});
   auto started =
       services.start_llama_server(*executable, models / LANGUAGE_MODEL.file_name, use_gpu);
@@ -37,6 +36,16 @@ Result<void> start_language_model(const std::shared_ptr<AppState>& state, bool u
   // Dropping the server that was there (normally none) stops it, after the lock is let go.
   auto replaced = state->llama_server.exchange(std::move(started->server));
   return {};
+}
+
+// Whether `error` is a download that stopped because the program is quitting: nothing to
+// show then.
+bool stopped_for_quit(const DownloadError& error) {
+  return error.is<DownloadError::Stopped>();
+}
+bool stopped_for_quit(const Error& error) {
+  const auto* download = error.typed_cause<DownloadError>();
+  return download != nullptr && stopped_for_quit(*download);
 }
 
 }  // namespace
@@ -65,7 +74,11 @@ void run_setup(const std::shared_ptr<AppState>& state) {
   auto fetched =
       state->setup_services->ensure_speech_models(models, model, downloading_status(state));
   if (!fetched) {
-    set_status(state, status::Error{"Kunne ikke laste ned modellen. " + fetched.error().display()});
+    if (stopped_for_quit(fetched.error()))
+      state_log().info("setup stopped: the program is quitting");
+    else
+      set_status(state,
+                 status::Error{"Kunne ikke laste ned modellen. " + fetched.error().display()});
     return;
   }
 
@@ -85,11 +98,16 @@ void run_setup(const std::shared_ptr<AppState>& state) {
 
   if (formatter == Formatter::Local) {
     if (auto started = start_language_model(state, use_gpu); !started) {
+      if (stopped_for_quit(started.error())) {
+        state_log().info("setup stopped: the program is quitting");
+        return;
+      }
       const std::string reason = started.error().display();
       state_log().warn("language model unavailable, using rules: {}", reason);
       set_status(state,
                  status::Error{"Språkmodellen er ikke tilgjengelig, bruker regler. " + reason});
-      state->clock.sleep_for(LANGUAGE_MODEL_ERROR_PAUSE);
+      state->clock.sleep_until(state->clock.now() + LANGUAGE_MODEL_ERROR_PAUSE,
+                               state->runners.setup->stop_token());
     }
   }
   set_status(state, status::Idle{});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <future>
+
 #include "app/state/apply_settings.h"
 #include "app/state/shut_down.h"
 #include "app/state/status_control.h"
@@ -13,9 +15,12 @@ namespace vorla {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using testing::Gate;
 using testing::Harness;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kLoading = R"({"kind":"loading"})";
 constexpr const char* kIdle = R"({"kind":"idle"})";
@@ -113,6 +118,27 @@ TEST(SetupTest, ADownloadFailureStaysWithNoEngine) {
   EXPECT_FALSE(h.state->speech_engine.get());
   h.clock.advance(1h);
   EXPECT_EQ(h.statuses().back(), expected_error) << "no timer clears it";
+}
+
+TEST(SetupTest, ADownloadStoppedBecauseTheProgramQuitsShowsNoErrorAndEndsAtOnce) {
+  using testing::ScriptedDownload;
+  const std::pair<const char*, ScriptedDownload testing::FakeSetupServices::*> downloads[] = {
+      {"speech model", &testing::FakeSetupServices::speech_download},
+      {"language-model runtime", &testing::FakeSetupServices::runtime_download},
+      {"language model", &testing::FakeSetupServices::language_download},
+  };
+  for (const auto& [name, download] : downloads) {
+    Harness h;
+    use_settings(h, Formatter::Local);
+    ((*h.setup).*download).result = std::unexpected(DownloadError(DownloadError::Stopped{}));
+    // Shown as an error, the language model's failure would hold the run for seconds.
+    auto run = std::async(std::launch::async, [&] { run_to_end(h); });
+    const bool ended_at_once = run.wait_for(10s) == std::future_status::ready;
+    h.clock.advance(1h);  // lets a run that waits anyway end
+    run.wait();
+    EXPECT_TRUE(ended_at_once) << name;
+    EXPECT_THAT(h.statuses(), Not(Contains(HasSubstr("error")))) << name;
+  }
 }
 
 TEST(SetupTest, ALoadFailureShowsTheErrorWithItsCauses) {

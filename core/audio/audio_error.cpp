@@ -7,7 +7,7 @@ std::string AudioError::message() const {
     case Kind::NoDevice:
       return "Fant ingen mikrofon.";
     case Kind::OpenFailed:
-      return "Mikrofonen kunne ikke åpnes: " + detail_;
+      return "Mikrofonen kunne ikke åpnes: " + cause_->display();
     case Kind::ThreadGone:
       return "Lydtråden svarer ikke.";
   }

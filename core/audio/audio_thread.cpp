@@ -31,9 +31,9 @@ std::expected<ActiveRecording, AudioError> open_recording(CaptureHost& host,
     return std::unexpected(AudioError::no_device());
   auto config = device->default_input_config();
   if (!config)
-    return std::unexpected(AudioError::open_failed(config.error().display()));
+    return std::unexpected(AudioError::open_failed(std::move(config.error())));
   if (config->format != SampleFormat::F32 && config->format != SampleFormat::I16)
-    return std::unexpected(AudioError::open_failed(kUnsupportedFormat));
+    return std::unexpected(AudioError::open_failed(Error(kUnsupportedFormat)));
 
   auto buffer =
       std::make_shared<CaptureBuffer>(std::size_t{config->sample_rate} * CAPTURE_PREALLOC_SECONDS);
@@ -46,9 +46,9 @@ std::expected<ActiveRecording, AudioError> open_recording(CaptureHost& host,
   };
   auto stream = device->build_input_stream(*config, std::move(on_data), std::move(on_error));
   if (!stream)
-    return std::unexpected(AudioError::open_failed(stream.error().display()));
+    return std::unexpected(AudioError::open_failed(std::move(stream.error())));
   if (auto started = (*stream)->start(); !started)
-    return std::unexpected(AudioError::open_failed(started.error().display()));
+    return std::unexpected(AudioError::open_failed(std::move(started.error())));
 
   audio_log().info("recording from the default input: {} Hz, {} channels", config->sample_rate,
                    config->channels);

@@ -24,7 +24,7 @@ UpdateError classify(const DownloadError& failure) {
   if (const auto* insecure = std::get_if<DownloadError::InsecureUrl>(&failure.reason))
     return UpdateError::configuration(Error(
         "the update endpoint redirected to an address that is not https: " + insecure->scheme));
-  return UpdateError::other(Error("could not fetch the update manifest", Error(failure.display())));
+  return UpdateError::other(Error("could not fetch the update manifest", Error::carrying(failure)));
 }
 
 }  // namespace

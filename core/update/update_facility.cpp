@@ -21,7 +21,7 @@ std::unexpected<UpdateError> other_fault(std::string message, Error cause) {
 // A refused package address or an answer in the 400s is the published files' fault; the
 // network and the disk are not.
 UpdateError classify_package_download(const DownloadError& failure) {
-  Error error("Kunne ikke laste ned oppdateringen", Error(failure.display()));
+  Error error("Kunne ikke laste ned oppdateringen", Error::carrying(failure));
   if (const auto* status = std::get_if<DownloadError::BadStatus>(&failure.reason);
       status && status->code >= 400 && status->code <= 499) {
     return UpdateError::configuration(std::move(error));

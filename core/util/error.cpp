@@ -4,7 +4,8 @@
 
 namespace vorla {
 
-Error::Error(std::string message, Error cause) : message_(std::move(message)) {
+Error::Error(std::string message, Error cause)
+    : message_(std::move(message)), typed_(std::move(cause.typed_)) {
   causes_.reserve(cause.causes_.size() + 1);
   causes_.push_back(std::move(cause.message_));
   for (auto& deeper : cause.causes_)

@@ -188,7 +188,7 @@ KeyTapBackend x11_key_tap(std::string display_name, SyntheticKeyLedger& ledger) 
                                                            std::stop_token stop) {
     auto wakeup = Wakeup::create();
     if (!wakeup) {
-      report(std::unexpected(HotkeyError::install(wakeup.error().display())));
+      report(std::unexpected(HotkeyError::install(std::move(wakeup.error()))));
       return;
     }
     auto connection = X11Connection::open(display_name);
@@ -199,7 +199,7 @@ KeyTapBackend x11_key_tap(std::string display_name, SyntheticKeyLedger& ledger) 
     }
     X11KeyTapSession session(**connection, tap, ledger);
     if (auto installed = session.install(); !installed) {
-      report(std::unexpected(HotkeyError::install(installed.error().display())));
+      report(std::unexpected(HotkeyError::install(std::move(installed.error()))));
       return;
     }
     report({});
