@@ -43,9 +43,11 @@ bool covers(std::string_view directive_target, std::string_view target) {
 // loggers that were made before it.
 class Registry {
  public:
+  // Never destroyed, so that the loggers it made outlive everything that logs, static
+  // destructors and detached threads included.
   static Registry& instance() {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
   }
 
   std::shared_ptr<spdlog::logger> get(const std::string& target) {
@@ -78,6 +80,20 @@ class Registry {
   LogFilter filter_;
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers_;
 };
+
+enum class LogStyle { Auto, Always, Never };
+
+// Reads "auto", "always" or "never".
+std::optional<LogStyle> parse_log_style(std::string_view text) {
+  const std::string lowered = unicode::to_lower(text);
+  if (lowered == "auto")
+    return LogStyle::Auto;
+  if (lowered == "always")
+    return LogStyle::Always;
+  if (lowered == "never")
+    return LogStyle::Never;
+  return std::nullopt;
+}
 
 spdlog::color_mode color_mode_of(LogStyle style) {
   switch (style) {
@@ -133,17 +149,6 @@ std::optional<LogFilter> parse_log_filter(std::string_view text) {
   return filter;
 }
 
-std::optional<LogStyle> parse_log_style(std::string_view text) {
-  const std::string lowered = unicode::to_lower(text);
-  if (lowered == "auto")
-    return LogStyle::Auto;
-  if (lowered == "always")
-    return LogStyle::Always;
-  if (lowered == "never")
-    return LogStyle::Never;
-  return std::nullopt;
-}
-
 void configure_logging_from_environment() {
   std::vector<std::string> warnings;
 
@@ -181,6 +186,13 @@ void configure_logging(const LogFilter& filter, spdlog::sink_ptr sink) {
 
 std::shared_ptr<spdlog::logger> logger(const std::string& target) {
   return Registry::instance().get(target);
+}
+
+spdlog::logger* TargetLogger::look_up() const {
+  // Threads that race here get the same logger and store the same pointer.
+  spdlog::logger* found = logger(std::string(target_)).get();
+  logger_.store(found, std::memory_order_release);
+  return found;
 }
 
 }  // namespace vorla

@@ -5,8 +5,12 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <stdlib.h>
 
+#include <latch>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace vorla {
 namespace {
@@ -78,6 +82,55 @@ TEST_F(LogOutputTest, NewConfigurationReachesExistingLoggers) {
   logger("vorla_lib::state")->debug("still hidden");
   EXPECT_NE(out_.str().find("now visible"), std::string::npos);
   EXPECT_EQ(out_.str().find("still hidden"), std::string::npos);
+}
+
+// Each is used by one test only, so that its first use happens in that test.
+constinit TargetLogger models_log{"vorla_core::models"};
+constinit TargetLogger whisper_log{"vorla_engine::whisper"};
+constinit TargetLogger hotkey_log{"vorla_platform::hotkey"};
+
+TEST_F(LogOutputTest, TargetLoggerWritesUnderItsTarget) {
+  configure("info");
+  models_log->info("removed {} files", 2);
+  models_log->debug("hidden at the default level");
+
+  const std::regex line(R"(\S+Z info  vorla_core::models: removed 2 files\n)");
+  EXPECT_TRUE(std::regex_match(out_.str(), line)) << out_.str();
+}
+
+TEST_F(LogOutputTest, TargetLoggerFollowsAConfigurationMadeAfterItsFirstUse) {
+  configure("info");
+  whisper_log->info("written before");
+  whisper_log->debug("hidden before");
+  configure("warn,vorla_engine::whisper=debug");
+  whisper_log->debug("written after");
+  configure("error");
+  whisper_log->warn("hidden after");
+
+  EXPECT_NE(out_.str().find("vorla_engine::whisper: written before\n"), std::string::npos);
+  EXPECT_EQ(out_.str().find("hidden"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("vorla_engine::whisper: written after\n"), std::string::npos)
+      << out_.str();
+}
+
+TEST_F(LogOutputTest, TargetLoggerFirstUsedByManyThreadsAtOnce) {
+  configure("info");
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&start, i] {
+        start.arrive_and_wait();
+        hotkey_log->info("from thread {}", i);
+      });
+    }
+  }
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_NE(out_.str().find("vorla_platform::hotkey: from thread " + std::to_string(i) + "\n"),
+              std::string::npos)
+        << out_.str();
+  }
 }
 
 TEST(LogEnvironmentTest, InvalidValuesAreReportedAndIgnored) {
