@@ -5,10 +5,7 @@
 namespace vorla {
 namespace {
 
-const std::shared_ptr<spdlog::logger>& paste_log() {
-  static const auto log = logger("vorla_platform::paste");
-  return log;
-}
+constinit TargetLogger paste_log{"vorla_platform::paste"};
 
 std::unexpected<PasteError> paste_error(Error error) {
   return std::unexpected(PasteError{std::move(error)});
@@ -30,21 +27,20 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
 
 std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
                                            PasteBackend& backend, Clock& clock) {
-  const auto& log = paste_log();
   std::optional<std::string> saved;
   if (restore_clipboard) {
     if (auto earlier = backend.read_text())
       saved = std::move(*earlier);
     else
-      log->debug("could not read the clipboard; nothing will be restored: {}",
-                 earlier.error().display());
+      paste_log->debug("could not read the clipboard; nothing will be restored: {}",
+                       earlier.error().display());
   }
 
   if (auto written = backend.write_text(std::string(text)); !written)
     return paste_error(std::move(written.error()));
 
   if (auto typed = backend.send_paste_keystroke(); !typed)
-    log->warn("could not type the paste shortcut: {}", typed.error().display());
+    paste_log->warn("could not type the paste shortcut: {}", typed.error().display());
 
   if (saved) {
     clock.sleep_for(PASTE_RESTORE_DELAY);
@@ -70,7 +66,7 @@ std::expected<void, PasteError> copy_text(std::string_view text, PasteBackend& b
 namespace {
 
 void log_test_paste_failure(const PasteError& error) {
-  paste_log()->warn("test paste failed: {}", error.display());
+  paste_log->warn("test paste failed: {}", error.display());
 }
 
 void start_test_paste(TaskRunner& runner,

@@ -27,10 +27,7 @@ namespace {
 
 constexpr std::string_view kNull = "null";
 
-const auto& commands_log() {
-  static const auto logger = vorla::logger("vorla_lib::commands");
-  return logger;
-}
+constinit TargetLogger commands_log{"vorla_lib::commands"};
 
 // One call as a command sees it. `state` is set only for commands that need it.
 struct CommandCall {
@@ -132,7 +129,7 @@ Result<std::string> check_update(const CommandCall& call) {
     return std::unexpected(updates_not_registered());
   const auto checked = check_for_update(*call.updates, call.state.get());
   if (!checked) {
-    commands_log()->info("update check failed: {}", checked.error().error.display());
+    commands_log->info("update check failed: {}", checked.error().error.display());
     return fail(check_failure_text(checked.error()));
   }
   return update_state_to_json(*checked);
@@ -193,8 +190,8 @@ Result<PreparedCall> prepare(const CommandContext& context, std::string_view nam
 
 void answer(std::string_view name, Result<std::string> result, CommandReply& reply) {
   if (!result)
-    commands_log()->warn("command {} refused: {}", echoed_command_name(name),
-                         result.error().display());
+    commands_log->warn("command {} refused: {}", echoed_command_name(name),
+                       result.error().display());
   reply(std::move(result));
 }
 

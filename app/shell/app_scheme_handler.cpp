@@ -11,10 +11,7 @@
 namespace vorla {
 namespace {
 
-const auto& log() {
-  static const auto logger = vorla::logger("vorla_lib::shell");
-  return logger;
-}
+constinit TargetLogger shell_log{"vorla_lib::shell"};
 
 // The page loads qwebchannel.js from its own origin; Qt keeps the file in its resources.
 constexpr char kWebChannelScript[] = "qwebchannel.js";
@@ -31,8 +28,8 @@ void reply_with(QWebEngineUrlRequestJob& job, const QByteArray& mime, QByteArray
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   if (!is_app_url(url) || job->requestMethod() != "GET") {
-    log()->warn("refused web request {} {}", job->requestMethod().toStdString(),
-                url.toString().toStdString());
+    shell_log->warn("refused web request {} {}", job->requestMethod().toStdString(),
+                    url.toString().toStdString());
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
@@ -53,13 +50,13 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const std::string asset_path = path.toStdString();
   const auto asset = find_embedded_asset(asset_path);
   if (!asset) {
-    log()->debug("no web asset {}", asset_path);
+    shell_log->debug("no web asset {}", asset_path);
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
   auto body = gunzip(asset->gzipped);
   if (!body) {
-    log()->error("web asset {} is damaged: {}", asset_path, body.error().display());
+    shell_log->error("web asset {} is damaged: {}", asset_path, body.error().display());
     job->fail(QWebEngineUrlRequestJob::RequestFailed);
     return;
   }

@@ -10,10 +10,7 @@
 namespace vorla {
 namespace {
 
-const auto& shell_log() {
-  static const auto logger = vorla::logger("vorla_lib::shell");
-  return logger;
-}
+constinit TargetLogger shell_log{"vorla_lib::shell"};
 
 QString json_string(std::string_view text) {
   return QString::fromStdString(to_json_string(text));
@@ -32,8 +29,8 @@ Bridge::Bridge(QString label, CommandHandler handler, std::function<QUrl()> page
 void Bridge::call(const QString& id, const QString& name, const QString& args_json) {
   const QUrl origin = page_url_();
   if (!is_app_url(origin)) {
-    shell_log()->warn("refused command {} from {}", echoed_command_name(name.toStdString()),
-                      origin.toString().toStdString());
+    shell_log->warn("refused command {} from {}", echoed_command_name(name.toStdString()),
+                    origin.toString().toStdString());
     emit reply(id, false, json_string("Kommandoen er avvist."));
     return;
   }
@@ -44,8 +41,8 @@ void Bridge::call(const QString& id, const QString& name, const QString& args_js
              QString json =
                  ok ? QString::fromStdString(*result) : json_string(result.error().display());
              ui.post([this, id, name, ok, json = std::move(json)] {
-               shell_log()->debug("answered {} ({})", echoed_command_name(name.toStdString()),
-                                  ok ? "ok" : "error");
+               shell_log->debug("answered {} ({})", echoed_command_name(name.toStdString()),
+                                ok ? "ok" : "error");
                emit reply(id, ok, json);
              });
            });

@@ -6,6 +6,11 @@
 #include "core/util/log.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger shell_log{"vorla_lib::shell"};
+
+}  // namespace
 
 std::string without_remote_debugging(std::string_view flags) {
   std::string kept;
@@ -42,10 +47,8 @@ std::string engine_flags(std::string_view flags) {
 void apply_engine_flags() {
   const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
   const std::string_view given = flags != nullptr ? flags : "";
-  if (without_remote_debugging(given) != given) {
-    static const auto log = vorla::logger("vorla_lib::shell");
-    log->warn("ignoring remote debugging switches in QTWEBENGINE_CHROMIUM_FLAGS");
-  }
+  if (without_remote_debugging(given) != given)
+    shell_log->warn("ignoring remote debugging switches in QTWEBENGINE_CHROMIUM_FLAGS");
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", engine_flags(given).c_str(), 1);
 }
 

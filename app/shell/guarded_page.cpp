@@ -6,22 +6,19 @@
 namespace vorla {
 namespace {
 
-const auto& web_log() {
-  static const auto logger = vorla::logger("vorla_lib::web");
-  return logger;
-}
+constinit TargetLogger web_log{"vorla_lib::web"};
 
 }  // namespace
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
   if (is_app_url(url))
     return true;
-  web_log()->warn("blocked navigation to {}", url.toString().toStdString());
+  web_log->warn("blocked navigation to {}", url.toString().toStdString());
   return false;
 }
 
 QWebEnginePage* GuardedPage::createWindow(WebWindowType) {
-  web_log()->warn("blocked a page's request for a new window");
+  web_log->warn("blocked a page's request for a new window");
   return nullptr;
 }
 
@@ -31,7 +28,7 @@ void GuardedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
   const auto spd_level = level == ErrorMessageLevel     ? spdlog::level::warn
                          : level == WarningMessageLevel ? spdlog::level::info
                                                         : spdlog::level::debug;
-  web_log()->log(spd_level, "{}:{}: {}", source.toStdString(), line, message.toStdString());
+  web_log->log(spd_level, "{}:{}: {}", source.toStdString(), line, message.toStdString());
 }
 
 }  // namespace vorla

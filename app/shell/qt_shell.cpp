@@ -15,10 +15,7 @@
 namespace vorla {
 namespace {
 
-const auto& shell_log() {
-  static const auto logger = vorla::logger("vorla_lib::shell");
-  return logger;
-}
+constinit TargetLogger shell_log{"vorla_lib::shell"};
 
 // The screen whose physical area holds `position`, else the primary screen.
 std::optional<Monitor> monitor_at(PhysicalPosition position) {
@@ -135,16 +132,16 @@ void QtShell::show_main_window() {
 }
 
 void QtShell::exit(int code) {
-  shell_log()->info("exiting with code {}", code);
+  shell_log->info("exiting with code {}", code);
   if (!ui_.post([code] { QCoreApplication::exit(code); }))
     std::exit(code);
 }
 
 void QtShell::restart() {
-  shell_log()->info("restarting");
+  shell_log->info("restarting");
   restart_requested_.store(true);
   if (!ui_.post([] { QCoreApplication::exit(0); }))
-    shell_log()->error("cannot restart: the event loop has ended");
+    shell_log->error("cannot restart: the event loop has ended");
 }
 
 }  // namespace vorla

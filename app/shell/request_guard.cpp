@@ -4,12 +4,16 @@
 #include "core/util/log.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger shell_log{"vorla_lib::shell"};
+
+}  // namespace
 
 void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (is_allowed_resource(info.requestUrl()))
     return;
-  static const auto log = vorla::logger("vorla_lib::shell");
-  log->warn("blocked a request to {}", info.requestUrl().toString().toStdString());
+  shell_log->warn("blocked a request to {}", info.requestUrl().toString().toStdString());
   info.block(true);
 }
 

@@ -35,10 +35,7 @@
 namespace vorla {
 namespace {
 
-const auto& lib_log() {
-  static const auto logger = vorla::logger("vorla_lib");
-  return logger;
-}
+constinit TargetLogger lib_log{"vorla_lib"};
 
 TrayActions tray_actions(const std::shared_ptr<AppState>& state,
                          const std::shared_ptr<Updates>& updates, WorkerThreads& update_work,
@@ -71,8 +68,8 @@ std::shared_ptr<Updates> make_updates(const std::filesystem::path& executable,
                                       std::stop_token stop) {
   const auto program_folder = installed_program_folder(executable);
   if (!program_folder)
-    lib_log()->info("not an installed copy ({}): updates are found but not installed",
-                    executable.string());
+    lib_log->info("not an installed copy ({}): updates are found but not installed",
+                  executable.string());
   return std::make_shared<Updates>(make_update_facility({
                                        .endpoint = update_endpoint(),
                                        .public_key = update_public_key(),
@@ -95,7 +92,7 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
   auto data_folder = create_data_folder(process_env);
   if (!data_folder)
     return std::unexpected(data_folder.error());
-  lib_log()->info("data folder {}", data_folder->string());
+  lib_log->info("data folder {}", data_folder->string());
 
   auto update_work = std::make_unique<WorkerThreads>("vorla-update");
   auto commands = serve_commands_on_thread(
@@ -126,7 +123,7 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
   // Without a tray the main window is the only way to the settings and to quitting.
   const bool has_tray = QSystemTrayIcon::isSystemTrayAvailable();
   if (!has_tray) {
-    lib_log()->warn(
+    lib_log->warn(
         "no system tray: the main window opens at every start and closing it quits Vorla");
     desktop->quit_when_main_window_closes();
   }
@@ -153,7 +150,7 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
 
 // Ends the program as the tray's quit item does: for a quit signal, the event loop stops.
 void quit_on_signal(int signal) {
-  lib_log()->info("received {}, quitting", strsignal(signal));
+  lib_log->info("received {}, quitting", strsignal(signal));
   QCoreApplication::exit(0);
 }
 
@@ -166,7 +163,7 @@ void log_threads_left() {
       left.push_back(std::move(name));
   }
   if (!left.empty())
-    lib_log()->warn("threads still running at the end: {}", fmt::join(left, ", "));
+    lib_log->warn("threads still running at the end: {}", fmt::join(left, ", "));
 }
 
 // The orderly end after the event loop, in this order: the windows and the tray close, so
@@ -180,7 +177,7 @@ void end_orderly(Running running) {
   running.command_thread.reset();
   running.hotkey_events.reset();
   running.update_work->stop();
-  lib_log()->info("stopped vorla-update");
+  lib_log->info("stopped vorla-update");
   running.state->runners.stop();
   shut_down(*running.state);
   running.state.reset();
@@ -218,14 +215,14 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "error while building Vorla: %s\n", running.error().display().c_str());
     return 1;
   }
-  lib_log()->info("{} {} running", kProductName, kVersion);
+  lib_log->info("{} {} running", kProductName, kVersion);
   const int code = QApplication::exec();
-  lib_log()->info("event loop ended with code {}", code);
+  lib_log->info("event loop ended with code {}", code);
   const bool restart = running->shell->restart_requested();
   end_orderly(std::move(*running));
   if (restart)
     return start_again(executable, std::span(argv, argc));
-  lib_log()->info("{} ended", kProductName);
+  lib_log->info("{} ended", kProductName);
   return code;
 }
 

@@ -11,10 +11,14 @@
 #include "core/util/log.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger lib_log{"vorla_lib"};
+
+}  // namespace
 
 int start_again(const std::filesystem::path& executable, std::span<char*> argv) {
-  const auto log = logger("vorla_lib");
-  log->info("starting {} again", executable.string());
+  lib_log->info("starting {} again", executable.string());
   spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
 
   std::vector<char*> arguments(argv.begin(), argv.end());
@@ -23,7 +27,7 @@ int start_again(const std::filesystem::path& executable, std::span<char*> argv) 
   // program; standard input, output and error do.
   ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   ::execv(executable.c_str(), arguments.data());
-  log->error("could not start {} again: {}", executable.string(), std::strerror(errno));
+  lib_log->error("could not start {} again: {}", executable.string(), std::strerror(errno));
   return 1;
 }
 

@@ -22,7 +22,7 @@ Result<AppRunners> AppRunners::start(Clock& clock) {
 void AppRunners::stop() {
   for (TaskRunner* runner : {updates.get(), setup.get(), pipeline.get(), timers.get()}) {
     runner->stop();
-    state_log().info("stopped {}", runner->name());
+    state_log->info("stopped {}", runner->name());
   }
 }
 

@@ -8,6 +8,11 @@
 #include "core/util/log.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger lib_log{"vorla_lib"};
+
+}  // namespace
 
 std::optional<std::string> process_env(const char* name) {
   const char* value = std::getenv(name);
@@ -39,7 +44,7 @@ Result<std::filesystem::path> create_data_folder(const EnvLookup& env) {
                 Error(error.message()));
   }
   if (const int removed = remove_leftover_staged_files(*folder); removed > 0)
-    logger("vorla_lib")->info("removed {} temporary files that interrupted saves left", removed);
+    lib_log->info("removed {} temporary files that interrupted saves left", removed);
   return *folder;
 }
 

@@ -95,7 +95,7 @@ void finish_recording(const std::shared_ptr<AppState>& state) {
         run_pipeline(state, std::move(recording));
       });
   if (!queued)
-    state_log().info("the program is quitting; the recording is dropped");
+    state_log->info("the program is quitting; the recording is dropped");
 }
 
 void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recording) {
@@ -134,7 +134,7 @@ void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recordin
       settings.paste_enabled ? state->desktop->paste_text(cleaned.text, settings.restore_clipboard)
                              : state->desktop->copy_text(cleaned.text);
   if (!delivered)
-    state_log().warn("paste failed: {}", delivered.error().display());
+    state_log->warn("paste failed: {}", delivered.error().display());
 
   state->records.record_dictation(
       FinishedDictation{.raw = transcript.text,

@@ -58,7 +58,7 @@ void start_setup(const std::shared_ptr<AppState>& state) {
     state->setup_running.store(false, std::memory_order_release);
   });
   if (!queued) {
-    state_log().info("the program is quitting; no setup run starts");
+    state_log->info("the program is quitting; no setup run starts");
     state->setup_running.store(false, std::memory_order_release);
   }
 }
@@ -75,7 +75,7 @@ void run_setup(const std::shared_ptr<AppState>& state) {
       state->setup_services->ensure_speech_models(models, model, downloading_status(state));
   if (!fetched) {
     if (stopped_for_quit(fetched.error()))
-      state_log().info("setup stopped: the program is quitting");
+      state_log->info("setup stopped: the program is quitting");
     else
       set_status(state,
                  status::Error{"Kunne ikke laste ned modellen. " + fetched.error().display()});
@@ -99,11 +99,11 @@ void run_setup(const std::shared_ptr<AppState>& state) {
   if (formatter == Formatter::Local) {
     if (auto started = start_language_model(state, use_gpu); !started) {
       if (stopped_for_quit(started.error())) {
-        state_log().info("setup stopped: the program is quitting");
+        state_log->info("setup stopped: the program is quitting");
         return;
       }
       const std::string reason = started.error().display();
-      state_log().warn("language model unavailable, using rules: {}", reason);
+      state_log->warn("language model unavailable, using rules: {}", reason);
       set_status(state,
                  status::Error{"Språkmodellen er ikke tilgjengelig, bruker regler. " + reason});
       state->clock.sleep_until(state->clock.now() + LANGUAGE_MODEL_ERROR_PAUSE,

@@ -9,7 +9,7 @@ void shut_down(AppState& state) {
   if (auto server = state.llama_server.exchange(std::nullopt)) {
     const pid_t process_id = server->process_id();
     server.reset();
-    state_log().info("stopped the language-model server (process {})", process_id);
+    state_log->info("stopped the language-model server (process {})", process_id);
   }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <spdlog/logger.h>
+#include "core/util/log.h"
 
 namespace vorla {
 
-// The log of the application state, its setup and its dictations ("vorla_lib::state").
-spdlog::logger& state_log();
+// The log of the application state, its setup and its dictations.
+inline constinit TargetLogger state_log{"vorla_lib::state"};
 
 }  // namespace vorla

@@ -50,7 +50,7 @@ Status current_status(const AppState& state) {
 }
 
 void set_error(const std::shared_ptr<AppState>& state, const std::string& message) {
-  state_log().warn("{}", message);
+  state_log->warn("{}", message);
   set_status(state, status::Error{message});
   after(state, ERROR_DISPLAY_TIME, [state] {
     const bool showing_error = std::holds_alternative<status::Error>(current_status(*state));

@@ -12,11 +12,11 @@ void check_in_background(const std::shared_ptr<Updates>& updates,
   if (!checked) {
     const std::string text = checked.error().error.display();
     if (checked.error().kind == UpdateError::Kind::Configuration)
-      updater_log().warn("update check failed, release pipeline may be broken: {}", text);
+      updater_log->warn("update check failed, release pipeline may be broken: {}", text);
     else
-      updater_log().debug("update check skipped: {}", text);
+      updater_log->debug("update check skipped: {}", text);
   } else if (checked->available) {
-    updater_log().info("update available: {}", *checked->available);
+    updater_log->info("update available: {}", *checked->available);
   }
 }
 
@@ -57,7 +57,7 @@ std::string check_failure_text(const UpdateError& failure) {
 }
 
 Error updates_not_registered() {
-  updater_log().warn("the update store is not registered");
+  updater_log->warn("the update store is not registered");
   return Error(std::string(UPDATES_NOT_REGISTERED));
 }
 

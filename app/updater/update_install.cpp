@@ -93,7 +93,7 @@ Result<void> download_and_install(const std::shared_ptr<AppState>& state, Update
   if (auto tray = state->tray.get())
     set_update_item(*tray, std::nullopt);
   state->shell->emit_event("update", update_state_to_json(updates.state()));
-  updater_log().info("installed {}, restarting", release.version.text());
+  updater_log->info("installed {}, restarting", release.version.text());
   state->shell->restart();
   return {};
 }

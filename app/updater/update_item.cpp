@@ -14,10 +14,10 @@ void on_update_item(const std::shared_ptr<AppState>& state, const std::shared_pt
   }
   auto install = [state, updates] {
     if (auto installed = install_update(state, updates); !installed)
-      updater_log().warn("update from the tray not installed: {}", installed.error().display());
+      updater_log->warn("update from the tray not installed: {}", installed.error().display());
   };
   if (auto started = workers.start(std::move(install)); !started)
-    updater_log().error("could not start the update: {}", started.error().display());
+    updater_log->error("could not start the update: {}", started.error().display());
 }
 
 }  // namespace vorla

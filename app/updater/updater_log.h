@@ -1,10 +1,10 @@
 #pragma once
 
-#include <spdlog/logger.h>
+#include "core/util/log.h"
 
 namespace vorla {
 
-// The updater's log ("vorla_lib::updater").
-spdlog::logger& updater_log();
+// The updater's log.
+inline constinit TargetLogger updater_log{"vorla_lib::updater"};
 
 }  // namespace vorla

@@ -1,17 +1,10 @@
 #pragma once
 
-#include <spdlog/logger.h>
-
-#include <memory>
-
 #include "core/util/log.h"
 
 namespace vorla {
 
-// The logger of the audio capture and conversion code.
-inline spdlog::logger& audio_log() {
-  static const std::shared_ptr<spdlog::logger> log = logger("vorla_core::audio");
-  return *log;
-}
+// The log of the audio capture and conversion code.
+inline constinit TargetLogger audio_log{"vorla_core::audio"};
 
 }  // namespace vorla

@@ -42,7 +42,7 @@ std::expected<ActiveRecording, AudioError> open_recording(CaptureHost& host,
       level->store(*rms);
   };
   auto on_error = [](std::string_view description) {
-    audio_log().warn("audio stream error: {}", description);
+    audio_log->warn("audio stream error: {}", description);
   };
   auto stream = device->build_input_stream(*config, std::move(on_data), std::move(on_error));
   if (!stream)
@@ -50,8 +50,8 @@ std::expected<ActiveRecording, AudioError> open_recording(CaptureHost& host,
   if (auto started = (*stream)->start(); !started)
     return std::unexpected(AudioError::open_failed(std::move(started.error())));
 
-  audio_log().info("recording from the default input: {} Hz, {} channels", config->sample_rate,
-                   config->channels);
+  audio_log->info("recording from the default input: {} Hz, {} channels", config->sample_rate,
+                  config->channels);
   return ActiveRecording{std::move(buffer), config->sample_rate, config->channels,
                          std::move(*stream)};
 }

@@ -42,7 +42,7 @@ std::vector<float> to_mono_16k(const CapturedAudio& audio) {
     return {};
   auto resampler = SincResampler::create(audio.sample_rate, TARGET_SAMPLE_RATE);
   if (!resampler) {
-    audio_log().error("resampler setup failed: {}", resampler.error().display());
+    audio_log->error("resampler setup failed: {}", resampler.error().display());
     return {};
   }
 

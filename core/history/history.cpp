@@ -4,6 +4,11 @@
 #include "core/util/log.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger history_log{"vorla_core::history"};
+
+}  // namespace
 
 void History::add_entry(HistoryEntry entry) {
   entries_.insert(entries_.begin(), std::move(entry));
@@ -18,9 +23,8 @@ void History::clear_entries() {
 }
 
 void History::save_history() {
-  static const auto log = logger("vorla_core::history");
   if (auto saved = file_.replace(to_pretty_json(history_to_json(entries_))); !saved)
-    log->warn("could not save history: {}", saved.error().display());
+    history_log->warn("could not save history: {}", saved.error().display());
 }
 
 History load_history(std::filesystem::path path) {

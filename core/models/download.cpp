@@ -1,7 +1,6 @@
 #include "core/models/download.h"
 
 #include <spdlog/fmt/fmt.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,10 +24,7 @@ constexpr long MAX_REDIRECTS = 10;
 constexpr long RECEIVE_BUFFER_SIZE = 256 * 1024;
 constexpr const char* USER_AGENT = "Vorla";
 
-spdlog::logger& log() {
-  static const auto logger = vorla::logger("vorla_core::models");
-  return *logger;
-}
+constinit TargetLogger models_log{"vorla_core::models"};
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
@@ -316,7 +312,7 @@ DownloadResult<std::uint64_t> fetch_following_redirects(std::string url,
       return std::unexpected(
           DownloadError::Network{fmt::format("Maximum ({}) redirects followed", MAX_REDIRECTS)});
     }
-    log().debug("{} redirects to {}", url, transfer.redirect_target());
+    models_log->debug("{} redirects to {}", url, transfer.redirect_target());
     url = transfer.redirect_target();
   }
 }
@@ -326,24 +322,24 @@ DownloadResult<std::uint64_t> download(const std::string& url,
                                        const std::filesystem::path& destination,
                                        const ExpectedBody& expected, const ProgressReporter& report,
                                        const DownloadSettings& settings) {
-  log().info("downloading {} to {}", url, destination.string());
+  models_log->info("downloading {} to {}", url, destination.string());
   PartFileSink part_file(part_file_path(destination), report);
   auto written = fetch_following_redirects(url, expected, part_file, settings);
   if (written && expected.size && *written != *expected.size) {
-    log().warn("{} ended after {} bytes instead of {}", url, *written, *expected.size);
+    models_log->warn("{} ended after {} bytes instead of {}", url, *written, *expected.size);
     written = std::unexpected(DownloadError::Incomplete{std::string(expected.name)});
   }
   if (written && std::rename(part_file.path().c_str(), destination.c_str()) != 0)
     written = std::unexpected(DownloadError::Write{os_error(errno).message()});
   if (!written) {
-    log().warn("download of {} failed: {}", url, written.error().display());
+    models_log->warn("download of {} failed: {}", url, written.error().display());
     if (part_file.created()) {
       std::error_code ignored;
       std::filesystem::remove(part_file.path(), ignored);
     }
     return written;
   }
-  log().info("downloaded {} ({} bytes)", destination.string(), *written);
+  models_log->info("downloaded {} ({} bytes)", destination.string(), *written);
   return written;
 }
 
@@ -374,7 +370,7 @@ DownloadResult<std::string> download_text(const std::string& url, std::uint64_t 
   TextSink text;
   const ExpectedBody expected{std::nullopt, {}, name, nullptr, max_size};
   if (auto received = fetch_following_redirects(url, expected, text, settings); !received) {
-    log().warn("fetching {} failed: {}", url, received.error().display());
+    models_log->warn("fetching {} failed: {}", url, received.error().display());
     return std::unexpected(std::move(received.error()));
   }
   return text.take();

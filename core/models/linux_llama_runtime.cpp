@@ -17,10 +17,7 @@ constexpr std::string_view LLAMA_REPOSITORY = "ggml-org/llama.cpp";
 // A release's description is a few hundred kilobytes at most.
 constexpr std::uint64_t MAX_RELEASE_METADATA_SIZE = 4 << 20;
 
-spdlog::logger& log() {
-  static const auto logger = vorla::logger("vorla_core::models");
-  return *logger;
-}
+constinit TargetLogger models_log{"vorla_core::models"};
 
 std::string release_subject() {
   return "llama.cpp " + std::string(LLAMA_RELEASE);
@@ -74,7 +71,7 @@ DownloadResult<std::filesystem::path> find_or_install_llama_server(
 
   const RuntimeLayout layout = llama_runtime_layout(models_folder);
   if (is_executable_file(layout.executable)) {
-    log().info("using the installed llama-server: {}", layout.executable.string());
+    models_log->info("using the installed llama-server: {}", layout.executable.string());
     return layout.executable;
   }
   const auto archive = describe_linux_archive(pinned_sha256, settings);
@@ -82,11 +79,12 @@ DownloadResult<std::filesystem::path> find_or_install_llama_server(
     return std::unexpected(archive.error());
   auto installed = install_llama_runtime(*archive, layout, status, settings);
   if (installed && !is_executable_file(*installed)) {
-    log().error("{} from {} is not an executable file", installed->string(), archive->file_name);
+    models_log->error("{} from {} is not an executable file", installed->string(),
+                      archive->file_name);
     return std::unexpected(DownloadError::NotExecutable{installed->string()});
   }
   if (installed)
-    log().info("using the newly installed llama-server: {}", installed->string());
+    models_log->info("using the newly installed llama-server: {}", installed->string());
   return installed;
 }
 

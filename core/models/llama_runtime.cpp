@@ -1,7 +1,5 @@
 #include "core/models/llama_runtime.h"
 
-#include <spdlog/spdlog.h>
-
 #include <cctype>
 #include <string>
 #include <system_error>
@@ -15,10 +13,7 @@
 namespace vorla {
 namespace {
 
-spdlog::logger& log() {
-  static const auto logger = vorla::logger("vorla_core::models");
-  return *logger;
-}
+constinit TargetLogger models_log{"vorla_core::models"};
 
 bool same_digest(std::string_view actual, std::string_view expected) {
   if (actual.size() != expected.size())
@@ -40,8 +35,8 @@ DownloadResult<void> verify_archive(const RuntimeArchive& archive,
     return std::unexpected(DownloadError::Write{digest.error().display()});
   if (same_digest(*digest, archive.sha256))
     return {};
-  log().error("{} has SHA-256 {}, expected {}; removing it", path.string(), *digest,
-              archive.sha256);
+  models_log->error("{} has SHA-256 {}, expected {}; removing it", path.string(), *digest,
+                    archive.sha256);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   return std::unexpected(DownloadError::Unverified{
@@ -98,8 +93,8 @@ DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive
                                                             const DownloadStatusReporter& status,
                                                             const DownloadSettings& settings) {
   if (archive.sha256.empty()) {
-    log().error("this build has no SHA-256 for {}; refusing to install code it cannot check",
-                archive.file_name);
+    models_log->error("this build has no SHA-256 for {}; refusing to install code it cannot check",
+                      archive.file_name);
     return std::unexpected(DownloadError::Unverified{
         std::string(archive.file_name),
         "denne utgaven av Vorla mangler kontrollsummen som trengs for å installere den"});
@@ -128,7 +123,7 @@ DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive
     return std::unexpected(
         DownloadError::Write{std::string(LLAMA_SERVER_NAME) + " manglet i arkivet"});
   }
-  log().info("installed llama.cpp {} in {}", LLAMA_RELEASE, layout.runtime_folder.string());
+  models_log->info("installed llama.cpp {} in {}", LLAMA_RELEASE, layout.runtime_folder.string());
   return layout.executable;
 }
 

@@ -12,10 +12,7 @@
 namespace vorla {
 namespace {
 
-spdlog::logger& log() {
-  static const auto logger = vorla::logger("vorla_core::models");
-  return *logger;
-}
+constinit TargetLogger models_log{"vorla_core::models"};
 
 std::optional<std::filesystem::path> search_path(std::string_view folders) {
   while (!folders.empty()) {
@@ -42,15 +39,15 @@ DownloadResult<std::optional<std::filesystem::path>> find_provided_llama_server(
   if (const char* chosen = std::getenv("VORLA_LLAMA_SERVER");
       chosen != nullptr && *chosen != '\0') {
     if (!is_executable_file(chosen)) {
-      log().error("VORLA_LLAMA_SERVER names {}, which is not an executable file", chosen);
+      models_log->error("VORLA_LLAMA_SERVER names {}, which is not an executable file", chosen);
       return std::unexpected(DownloadError::NotExecutable{chosen});
     }
-    log().info("using llama-server from VORLA_LLAMA_SERVER: {}", chosen);
+    models_log->info("using llama-server from VORLA_LLAMA_SERVER: {}", chosen);
     return std::filesystem::path(chosen);
   }
   if (const char* folders = std::getenv("PATH"); folders != nullptr) {
     if (auto found = search_path(folders)) {
-      log().info("using llama-server found on PATH: {}", found->string());
+      models_log->info("using llama-server found on PATH: {}", found->string());
       return found;
     }
   }

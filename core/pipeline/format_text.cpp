@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,21 +14,18 @@
 namespace vorla {
 namespace {
 
-spdlog::logger& pipeline_log() {
-  static const std::shared_ptr<spdlog::logger> log = logger("vorla_core::pipeline");
-  return *log;
-}
+constinit TargetLogger pipeline_log{"vorla_core::pipeline"};
 
 std::string clean_up(const TextFormatter& formatter, std::string_view transcript,
                      const FormatRequest& request) {
   Result<std::string> answer = formatter.format(transcript, request);
   if (!answer) {
-    pipeline_log().warn("{} failed: {}; using rules", formatter.name(), answer.error().display());
+    pipeline_log->warn("{} failed: {}; using rules", formatter.name(), answer.error().display());
     return text::rules_format(transcript);
   }
   const std::string_view unwrapped = unwrap_answer(*answer);
   if (!is_plausible_answer(unicode::count_scalars(transcript), unwrapped)) {
-    pipeline_log().info("{} gave an implausible result; using rules", formatter.name());
+    pipeline_log->info("{} gave an implausible result; using rules", formatter.name());
     return text::rules_format(transcript);
   }
   return std::string(unwrapped);

@@ -4,6 +4,11 @@
 #include "core/util/log.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger stats_log{"vorla_core::stats"};
+
+}  // namespace
 
 DataFile stats_data_file(std::filesystem::path path) {
   constexpr std::size_t kMaxBytes = 1 << 20;
@@ -15,9 +20,8 @@ Stats load_stats(DataFile& file) {
 }
 
 void save_stats(const Stats& stats, DataFile& file) {
-  static const auto log = logger("vorla_core::stats");
   if (auto saved = file.replace(to_pretty_json(stats_to_json(stats))); !saved)
-    log->warn("could not save stats: {}", saved.error().display());
+    stats_log->warn("could not save stats: {}", saved.error().display());
 }
 
 }  // namespace vorla

@@ -22,10 +22,7 @@
 namespace vorla {
 namespace {
 
-const std::shared_ptr<spdlog::logger>& update_log() {
-  static const auto log = logger("vorla_core::update");
-  return log;
-}
+constinit TargetLogger update_log{"vorla_core::update"};
 
 // A hidden sibling of `folder` with a fresh name.
 std::filesystem::path sibling_of(const std::filesystem::path& folder, std::string_view role) {
@@ -204,7 +201,7 @@ void remove_quietly(const std::filesystem::path& folder, std::string_view what) 
   std::error_code error;
   std::filesystem::remove_all(folder, error);
   if (error)
-    update_log()->warn("could not remove {} {}: {}", what, folder.string(), error.message());
+    update_log->warn("could not remove {} {}: {}", what, folder.string(), error.message());
 }
 
 }  // namespace
@@ -226,7 +223,7 @@ Result<void> install_package(const std::filesystem::path& package,
     remove_quietly(staging, "the unpacked update");
     return fail("cannot install the update", ready.error());
   }
-  update_log()->info("installed {} into {}", package.string(), program_folder.string());
+  update_log->info("installed {} into {}", package.string(), program_folder.string());
   remove_quietly(old_copy, "the old program");
   return {};
 }

@@ -17,10 +17,7 @@
 namespace vorla {
 namespace {
 
-const std::shared_ptr<spdlog::logger>& files_log() {
-  static const auto log = logger("vorla_core::files");
-  return log;
-}
+constinit TargetLogger files_log{"vorla_core::files"};
 
 enum class ReadOutcome { Read, Missing, Unusable };
 
@@ -33,17 +30,17 @@ ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max
   if (!fd) {
     if (errno == ENOENT)
       return ReadOutcome::Missing;
-    files_log()->warn("cannot open {}: {}", path.string(), std::strerror(errno));
+    files_log->warn("cannot open {}: {}", path.string(), std::strerror(errno));
     return ReadOutcome::Unusable;
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    files_log()->warn("{} is not a regular file", path.string());
+    files_log->warn("{} is not a regular file", path.string());
     return ReadOutcome::Unusable;
   }
   if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) {
-    files_log()->warn("{} holds {} bytes, more than the {} such a file may", path.string(),
-                      info.st_size, max_bytes);
+    files_log->warn("{} holds {} bytes, more than the {} such a file may", path.string(),
+                    info.st_size, max_bytes);
     return ReadOutcome::Unusable;
   }
   out.clear();
@@ -56,14 +53,13 @@ ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max
     if (count < 0) {
       if (errno == EINTR)
         continue;
-      files_log()->warn("cannot read {}: {}", path.string(), std::strerror(errno));
+      files_log->warn("cannot read {}: {}", path.string(), std::strerror(errno));
       return ReadOutcome::Unusable;
     }
     out.append(buffer, static_cast<std::size_t>(count));
     // The file may grow while it is read.
     if (out.size() > max_bytes) {
-      files_log()->warn("{} grew beyond the {} bytes such a file may hold", path.string(),
-                        max_bytes);
+      files_log->warn("{} grew beyond the {} bytes such a file may hold", path.string(), max_bytes);
       return ReadOutcome::Unusable;
     }
   }
@@ -102,7 +98,7 @@ Result<void> move_damaged_aside(const std::filesystem::path& file) {
     std::filesystem::path kept = file;
     kept += number == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(number);
     if (rename_unless_taken(file, kept)) {
-      files_log()->warn("kept the damaged {} as {}", file.string(), kept.string());
+      files_log->warn("kept the damaged {} as {}", file.string(), kept.string());
       return {};
     }
     if (errno == ENOENT)

@@ -6,6 +6,11 @@
 #include "engine/llama/loopback_http.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger llama_log{"vorla_engine::llama"};
+
+}  // namespace
 
 LlamaClient::LlamaClient(std::string base_url, std::chrono::milliseconds request_timeout)
     : base_url_(std::move(base_url)), request_timeout_(request_timeout) {}
@@ -29,7 +34,7 @@ Result<std::string> LlamaClient::format(std::string_view text, const FormatReque
 void warm_up(const LlamaClient& client) {
   const auto answer = client.format("hei det er meg", FormatRequest{{}, Language::No});
   if (!answer)
-    logger("vorla_engine::llama")->warn("llama warm-up failed: {}", answer.error().display());
+    llama_log->warn("llama warm-up failed: {}", answer.error().display());
 }
 
 }  // namespace vorla

@@ -15,10 +15,7 @@
 namespace vorla {
 namespace {
 
-const std::shared_ptr<spdlog::logger>& llama_log() {
-  static const auto logger = vorla::logger("vorla_engine::llama");
-  return logger;
-}
+constinit TargetLogger llama_log{"vorla_engine::llama"};
 
 // A port on 127.0.0.1 that nothing listens on right now: the one the system gives a
 // listener bound to port 0. Another program could take it before llama-server binds it;
@@ -115,14 +112,14 @@ Result<StartedLlama> start_llama_server(const std::filesystem::path& server_path
   auto process = ChildProcess::start(server_path, server_arguments(model_path, *port, use_gpu));
   if (!process)
     return fail("klarte ikke å starte " + server_path.string(), process.error());
-  llama_log()->info("started llama-server (pid {}) on port {}", process->id(), *port);
+  llama_log->info("started llama-server (pid {}) on port {}", process->id(), *port);
 
   // Any failure from here on drops `process`, which kills it.
   const Clock::Instant started = clock.now();
   const std::string base_url = "http://127.0.0.1:" + std::to_string(*port);
   if (auto ready = wait_until_ready(*process, base_url, clock, timeouts.health_request); !ready)
     return std::unexpected(ready.error());
-  llama_log()->info(
+  llama_log->info(
       "llama-server ready after {} ms",
       std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - started).count());
   return StartedLlama{LlamaServer(std::move(*process), *port),

@@ -19,10 +19,7 @@ namespace {
 constexpr double kSampleRate = WHISPER_SAMPLE_RATE;
 constexpr const char* kContextFailure = "Failed to create a new whisper context.";
 
-std::shared_ptr<spdlog::logger> engine_log() {
-  static const auto log = logger("vorla_engine::whisper");
-  return log;
-}
+constinit TargetLogger whisper_log{"vorla_engine::whisper"};
 
 // The cause of a failed whisper_full_with_state call, by its return code.
 std::string inference_failure(int code) {
@@ -144,7 +141,7 @@ Result<std::shared_ptr<WhisperEngine>> load_speech_engine(std::string_view model
         Error(fmt::format("A null byte was detected in a user-provided string. Index: {}", nul)));
   }
 
-  engine_log()->info("loading speech model {}", path);
+  whisper_log->info("loading speech model {}", path);
   std::shared_ptr<whisper_context> context(
       whisper_init_from_file_with_params_no_state(path.c_str(), speech_context_params(use_gpu)),
       whisper_free);

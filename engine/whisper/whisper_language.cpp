@@ -5,6 +5,11 @@
 #include "core/util/log.h"
 
 namespace vorla {
+namespace {
+
+constinit TargetLogger whisper_log{"vorla_engine::whisper"};
+
+}  // namespace
 
 std::string_view whisper_language_code(Language language) {
   switch (language) {
@@ -46,7 +51,7 @@ std::string initial_prompt(Language language, std::span<const std::string> vocab
   }
   prompt += '.';
   if (dropped_nul)
-    logger("vorla_engine::whisper")->warn("dropped NUL characters from vocabulary terms");
+    whisper_log->warn("dropped NUL characters from vocabulary terms");
   return prompt;
 }
 

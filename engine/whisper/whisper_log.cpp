@@ -12,6 +12,9 @@
 namespace vorla {
 namespace {
 
+constinit TargetLogger whisper_log{"vorla_engine::whisper"};
+constinit TargetLogger ggml_log{"vorla_engine::ggml"};
+
 spdlog::level::level_enum to_spdlog_level(ggml_log_level level) {
   switch (level) {
     case GGML_LOG_LEVEL_DEBUG:
@@ -28,7 +31,7 @@ spdlog::level::level_enum to_spdlog_level(ggml_log_level level) {
 // The libraries write a message in pieces (a piece at level CONT continues the one before)
 // and end lines with '\n'; each finished line becomes one log record.
 void forward(ggml_log_level level, const char* text, void* user_data) {
-  auto& log = *static_cast<std::shared_ptr<spdlog::logger>*>(user_data);
+  const auto& log = *static_cast<const TargetLogger*>(user_data);
   thread_local std::string pending;
   thread_local spdlog::level::level_enum pending_level = spdlog::level::info;
   const auto flush = [&] {
@@ -56,8 +59,6 @@ void forward(ggml_log_level level, const char* text, void* user_data) {
 void install_whisper_log_bridge() {
   static std::once_flag installed;
   std::call_once(installed, [] {
-    static auto whisper_log = logger("vorla_engine::whisper");
-    static auto ggml_log = logger("vorla_engine::ggml");
     // whisper_log_set also points ggml at its callback; ggml's own call comes second.
     whisper_log_set(forward, &whisper_log);
     ggml_log_set(forward, &ggml_log);

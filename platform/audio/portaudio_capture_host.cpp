@@ -14,10 +14,7 @@
 namespace vorla {
 namespace {
 
-spdlog::logger& portaudio_log() {
-  static const auto log = logger("vorla_platform::audio");
-  return *log;
-}
+constinit TargetLogger portaudio_log{"vorla_platform::audio"};
 
 // PortAudio's description of a failure, with the host API's own text where it has one.
 Error portaudio_error(std::string what, PaError code) {
@@ -175,7 +172,7 @@ class PortAudioCaptureHost final : public CaptureHost {
       library_.reset();
       auto library = PortAudioLibrary::initialise();
       if (!library) {
-        portaudio_log().warn("{}", library.error().display());
+        portaudio_log->warn("{}", library.error().display());
         return nullptr;
       }
       library_ = std::move(*library);

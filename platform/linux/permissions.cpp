@@ -9,10 +9,7 @@
 namespace vorla {
 namespace {
 
-const std::shared_ptr<spdlog::logger>& log() {
-  static const auto log = logger("vorla_platform::linux::permissions");
-  return log;
-}
+constinit TargetLogger permissions_log{"vorla_platform::linux::permissions"};
 
 struct SettingsProgram {
   std::string program;
@@ -37,7 +34,7 @@ void open_sound_settings() {
       return;
     failures += (failures.empty() ? "" : "; ") + started.error().display();
   }
-  log()->warn("could not open the sound settings: {}", failures);
+  permissions_log->warn("could not open the sound settings: {}", failures);
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ void open_privacy_pane(PrivacyPane pane) {
   if (pane == PrivacyPane::Microphone)
     open_sound_settings();
   else
-    log()->debug("X11 has no accessibility settings to open");
+    permissions_log->debug("X11 has no accessibility settings to open");
 }
 
 }  // namespace vorla

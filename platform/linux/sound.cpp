@@ -8,6 +8,8 @@ namespace vorla {
 
 namespace {
 
+constinit TargetLogger sound_log{"vorla_platform::linux::sound"};
+
 // An installed program's own share/vorla/sounds; the build's folder for one run from the
 // build tree.
 std::filesystem::path sound_folder() {
@@ -28,10 +30,8 @@ void play_cue(Cue cue) {
   // The file goes in as an argument of the shell, never as part of its script.
   const std::string arguments[] = {"-c", "paplay \"$1\" || exec aplay -q \"$1\"", "vorla-cue",
                                    cue_file(cue).string()};
-  if (auto started = start_detached_process("/bin/sh", arguments); !started) {
-    static const auto log = logger("vorla_platform::linux::sound");
-    log->debug("could not play a cue: {}", started.error().display());
-  }
+  if (auto started = start_detached_process("/bin/sh", arguments); !started)
+    sound_log->debug("could not play a cue: {}", started.error().display());
 }
 
 }  // namespace vorla

@@ -9,19 +9,16 @@
 #include <climits>
 #include <cstring>
 
+#include "core/util/log.h"
 #include "core/util/oneshot.h"
 #include "core/util/thread.h"
-#include "platform/linux/logger.h"
 #include "platform/linux/wakeup.h"
 #include "platform/linux/x11_connection.h"
 
 namespace vorla {
 namespace {
 
-const std::shared_ptr<spdlog::logger>& log() {
-  static const auto log = linux_logger("vorla_platform::linux::paste");
-  return log;
-}
+constinit TargetLogger paste_log{"vorla_platform::linux::paste"};
 
 // How often a wait looks at the clock while the server is quiet.
 constexpr int kPollSliceMs = 10;
@@ -137,7 +134,7 @@ void X11Clipboard::Worker::run() {
     poll(ready, 2, -1);
   }
   if (x_->lost())
-    log()->error("the X display has gone away; the clipboard is no longer served");
+    paste_log->error("the X display has gone away; the clipboard is no longer served");
 }
 
 void X11Clipboard::Worker::dispatch(const XEvent& event) {
@@ -177,7 +174,7 @@ void X11Clipboard::Worker::answer(const XSelectionRequestEvent& request) {
   XSendEvent(display(), request.requestor, False, NoEventMask, &notify);
   // A requestor may be gone by now; that concerns nobody else.
   if (auto sent = x_->sync("could not answer a clipboard request"); !sent)
-    log()->debug("{}", sent.error().display());
+    paste_log->debug("{}", sent.error().display());
 }
 
 std::optional<XEvent> X11Clipboard::Worker::wait_for(

@@ -4,8 +4,8 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include "core/util/log.h"
 #include "platform/key_tap.h"
-#include "platform/linux/logger.h"
 #include "platform/linux/wakeup.h"
 #include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_key_model.h"
@@ -13,10 +13,7 @@
 namespace vorla {
 namespace {
 
-const std::shared_ptr<spdlog::logger>& log() {
-  static const auto log = linux_logger("vorla_platform::linux::hotkey");
-  return log;
-}
+constinit TargetLogger hotkey_log{"vorla_platform::linux::hotkey"};
 
 // The id of the first master keyboard, the one that grabs apply to.
 int master_keyboard(Display* display) {
@@ -100,7 +97,7 @@ void X11KeyTapSession::run(const Wakeup& wakeup, std::stop_token stop) {
     poll(ready, 2, -1);
   }
   if (x_.lost())
-    log()->error("the X display has gone away; the hotkey listener ends");
+    hotkey_log->error("the X display has gone away; the hotkey listener ends");
 }
 
 void X11KeyTapSession::dispatch(XEvent& event) {
@@ -177,8 +174,8 @@ void X11KeyTapSession::set_space_grab(bool grabbed) {
                                    XIGrabModeSync, XIGrabModeAsync, False, &mask, 1, &any_modifier);
   auto done = x_.sync("could not grab the Space key");
   if (failed > 0 || !done)
-    log()->warn("could not grab the Space key{}; Fn + Space will also type a space",
-                done ? ": another program holds it" : ": " + done.error().display());
+    hotkey_log->warn("could not grab the Space key{}; Fn + Space will also type a space",
+                     done ? ": another program holds it" : ": " + done.error().display());
 }
 
 }  // namespace
@@ -193,7 +190,7 @@ KeyTapBackend x11_key_tap(std::string display_name, SyntheticKeyLedger& ledger) 
     }
     auto connection = X11Connection::open(display_name);
     if (!connection) {
-      log()->info("no key tap: {}", connection.error().display());
+      hotkey_log->info("no key tap: {}", connection.error().display());
       report(std::unexpected(HotkeyError::tap_unavailable()));
       return;
     }
