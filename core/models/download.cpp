@@ -101,6 +101,11 @@ class TextSink final : public BodySink {
   std::string text_;
 };
 
+// A download stopped on request (the program is quitting) is no fault worth a warning.
+spdlog::level::level_enum failure_level(const DownloadError& error) {
+  return error.is<DownloadError::Stopped>() ? spdlog::level::info : spdlog::level::warn;
+}
+
 // One GET exchange, redirects not followed: checks the response's status before any of its
 // body is read, opens the sink only for a success, streams the body into it and watches
 // for steps that stall. A redirect's body is dropped and its target kept for the caller
@@ -332,7 +337,8 @@ DownloadResult<std::uint64_t> download(const std::string& url,
   if (written && std::rename(part_file.path().c_str(), destination.c_str()) != 0)
     written = std::unexpected(DownloadError::Write{os_error(errno).message()});
   if (!written) {
-    models_log->warn("download of {} failed: {}", url, written.error().display());
+    models_log->log(failure_level(written.error()), "download of {} failed: {}", url,
+                    written.error().display());
     if (part_file.created()) {
       std::error_code ignored;
       std::filesystem::remove(part_file.path(), ignored);
@@ -370,7 +376,8 @@ DownloadResult<std::string> download_text(const std::string& url, std::uint64_t 
   TextSink text;
   const ExpectedBody expected{std::nullopt, {}, name, nullptr, max_size};
   if (auto received = fetch_following_redirects(url, expected, text, settings); !received) {
-    models_log->warn("fetching {} failed: {}", url, received.error().display());
+    models_log->log(failure_level(received.error()), "fetching {} failed: {}", url,
+                    received.error().display());
     return std::unexpected(std::move(received.error()));
   }
   return text.take();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "core/util/testing/log_capture.h"
 #include "tests/tools/commands.h"
 #include "tests/tools/file_server.h"
 #include "tests/tools/test_files.h"
@@ -352,6 +353,7 @@ TEST_F(DownloadTest, AStopRequestEndsAStalledBodyAndKeepsTheOldFile) {
   test::write_file(served_ / "model.bin", test::pattern_bytes(6 * MiB));
   test::write_file(destination_, "the old file");
   serve();
+  testing::LogCapture log;
   std::stop_source stop;
   // Only the stop can end this: the clock never moves on.
   ManualClock clock;
@@ -365,6 +367,9 @@ TEST_F(DownloadTest, AStopRequestEndsAStalledBodyAndKeepsTheOldFile) {
   EXPECT_EQ(result.error(), DownloadError(DownloadError::Stopped{}));
   EXPECT_EQ(test::read_file(destination_), "the old file");
   EXPECT_FALSE(std::filesystem::exists(part_));
+  EXPECT_TRUE(log.contains("info  vorla_core::models: download of " + server_->url() +
+                           "/stall-body/model.bin failed: Nedlastingen ble stoppet"))
+      << log.text();
 }
 
 TEST_F(DownloadTest, TrustsTheExtraCertificateAuthorityOnlyWhenGiven) {
