@@ -101,11 +101,10 @@ Result<std::string> transcribe_file(const TranscribeOptions& options) {
   if (!engine)
     return fail("Kunne ikke laste talemodellen. " + engine.error().display());
 
-  auto text = transcribe_and_clean(**engine, speech, options.language, options.vocabulary,
-                                   [] { return std::make_shared<const RulesFormatter>(); });
-  if (!text)
-    return std::unexpected(std::move(text.error()));
-  return std::move(text->cleaned.text);
+  auto text =
+      VORLA_TRY(transcribe_and_clean(**engine, speech, options.language, options.vocabulary,
+                                     [] { return std::make_shared<const RulesFormatter>(); }));
+  return std::move(text.cleaned.text);
 }
 
 int run_transcribe_command(std::span<const std::string_view> args, std::ostream& out,

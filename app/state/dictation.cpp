@@ -34,7 +34,7 @@ std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<
       return std::nullopt;
     }
     state->hotkey_error.store(kNoAccessibility);
-    state->clock.sleep_until(state->clock.now() + LISTENER_RETRY_DELAY, stop);
+    state->clock.sleep_for(LISTENER_RETRY_DELAY, stop);
   }
   return std::nullopt;
 }

@@ -106,8 +106,7 @@ void run_setup(const std::shared_ptr<AppState>& state) {
       state_log->warn("language model unavailable, using rules: {}", reason);
       set_status(state,
                  status::Error{"Språkmodellen er ikke tilgjengelig, bruker regler. " + reason});
-      state->clock.sleep_until(state->clock.now() + LANGUAGE_MODEL_ERROR_PAUSE,
-                               state->runners.setup->stop_token());
+      state->clock.sleep_for(LANGUAGE_MODEL_ERROR_PAUSE, state->runners.setup->stop_token());
     }
   }
   set_status(state, status::Idle{});

@@ -5,10 +5,6 @@
 
 namespace vorla {
 
-void RealClock::sleep_for(Duration duration) {
-  std::this_thread::sleep_for(duration);
-}
-
 bool RealClock::sleep_until(Instant deadline, std::stop_token wake) {
   // Nothing but the stop request and the deadline ends this wait, so the lock and the
   // variable are private to it.
@@ -36,24 +32,15 @@ Clock::WallTime ManualClock::wall_now() const {
   return wall_start_ + std::chrono::duration_cast<WallTime::duration>(elapsed_);
 }
 
-void ManualClock::sleep_for(Duration duration) {
-  std::unique_lock lock(mutex_);
-  sleep_until_locked(lock, elapsed_ + duration, {});
-}
-
 bool ManualClock::sleep_until(Instant deadline, std::stop_token wake) {
   std::unique_lock lock(mutex_);
-  return sleep_until_locked(lock, deadline - Instant{}, std::move(wake));
-}
-
-bool ManualClock::sleep_until_locked(std::unique_lock<std::mutex>& lock, Duration deadline,
-                                     std::stop_token wake) {
-  const auto entry = deadlines_.insert(deadline);
+  const Duration since_start = deadline - Instant{};
+  const auto entry = deadlines_.insert(since_start);
   changed_.notify_all();
-  changed_.wait(lock, wake, [&] { return elapsed_ >= deadline; });
+  changed_.wait(lock, wake, [&] { return elapsed_ >= since_start; });
   deadlines_.erase(entry);
   changed_.notify_all();
-  return elapsed_ >= deadline;
+  return elapsed_ >= since_start;
 }
 
 void ManualClock::advance(Duration duration) {

@@ -23,18 +23,19 @@ class Clock {
   virtual Instant now() const = 0;
   // Calendar time, for dates shown or stored.
   virtual WallTime wall_now() const = 0;
-  // Blocks the calling thread until `duration` has passed on this clock.
-  virtual void sleep_for(Duration duration) = 0;
   // Blocks the calling thread until `deadline` has come on this clock or a stop is requested
   // on `wake`, whichever is first. True when the deadline has come.
   virtual bool sleep_until(Instant deadline, std::stop_token wake) = 0;
+  // The same for `duration` from now.
+  bool sleep_for(Duration duration, std::stop_token wake = {}) {
+    return sleep_until(now() + duration, std::move(wake));
+  }
 };
 
 class RealClock final : public Clock {
  public:
   Instant now() const override { return std::chrono::steady_clock::now(); }
   WallTime wall_now() const override { return std::chrono::system_clock::now(); }
-  void sleep_for(Duration duration) override;
   bool sleep_until(Instant deadline, std::stop_token wake) override;
 };
 
@@ -49,7 +50,6 @@ class ManualClock final : public Clock {
 
   Instant now() const override;
   WallTime wall_now() const override;
-  void sleep_for(Duration duration) override;
   bool sleep_until(Instant deadline, std::stop_token wake) override;
 
   // Moves both times forward and wakes every sleeper whose deadline has come.
@@ -65,10 +65,6 @@ class ManualClock final : public Clock {
   bool wait_until_no_sleepers(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
-  // Sleeps until `deadline` (time since the start) as a counted sleeper; `lock` holds mutex_.
-  bool sleep_until_locked(std::unique_lock<std::mutex>& lock, Duration deadline,
-                          std::stop_token wake);
-
   mutable std::mutex mutex_;
   // An _any variable, so that a stop request on a sleeper's token wakes it too.
   std::condition_variable_any changed_;

@@ -1,7 +1,5 @@
 #include "core/util/task_runner.h"
 
-#include <system_error>
-
 #include "core/util/thread.h"
 
 namespace vorla {
@@ -9,12 +7,9 @@ namespace vorla {
 TaskRunner::TaskRunner(std::string name, Clock& clock) : name_(std::move(name)), clock_(clock) {}
 
 Result<std::unique_ptr<TaskRunner>> TaskRunner::start(std::string name, Clock& clock) {
-  std::unique_ptr<TaskRunner> runner(new TaskRunner(std::move(name), clock));
-  try {
-    runner->thread_ = std::thread([runner = runner.get()] { runner->run(); });
-  } catch (const std::system_error& error) {
-    return fail("failed to start the thread " + runner->name_, Error(error.what()));
-  }
+  std::unique_ptr<TaskRunner> runner(new TaskRunner(name, clock));
+  runner->thread_ = VORLA_TRY(start_named_thread(
+      std::move(name), [runner = runner.get()](std::stop_token) { runner->run(); }));
   return runner;
 }
 
@@ -64,7 +59,6 @@ void TaskRunner::stop() {
 }
 
 void TaskRunner::run() {
-  set_current_thread_name(name_);
   while (std::optional<Task> task = next_task())
     (*task)();
 }

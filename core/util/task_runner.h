@@ -67,7 +67,7 @@ class TaskRunner {
   std::stop_source wake_;
   bool stopping_ = false;
   std::stop_source stop_requested_;
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 }  // namespace vorla

@@ -34,16 +34,21 @@ std::vector<std::string> thread_names() {
   return names;
 }
 
-Result<std::unique_ptr<JoiningThread>> JoiningThread::start(std::string name, Body body) {
-  std::unique_ptr<JoiningThread> owner(new JoiningThread());
+Result<std::jthread> start_named_thread(std::string name,
+                                        std::move_only_function<void(std::stop_token)> body) {
   try {
-    owner->thread_ = std::jthread([name, body = std::move(body)](std::stop_token stop) mutable {
+    return std::jthread([name, body = std::move(body)](std::stop_token stop) mutable {
       set_current_thread_name(name);
       body(std::move(stop));
     });
   } catch (const std::system_error& error) {
     return fail("failed to spawn thread " + name, Error(error.what()));
   }
+}
+
+Result<std::unique_ptr<JoiningThread>> JoiningThread::start(std::string name, Body body) {
+  std::unique_ptr<JoiningThread> owner(new JoiningThread());
+  owner->thread_ = VORLA_TRY(start_named_thread(std::move(name), std::move(body)));
   return owner;
 }
 

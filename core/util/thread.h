@@ -19,6 +19,11 @@ void set_current_thread_name(const std::string& name);
 // where there is none.
 std::vector<std::string> thread_names();
 
+// Starts `body` on a new thread named `name`; the std::jthread's stop token reaches the body.
+// Fails only when the system cannot create a thread.
+Result<std::jthread> start_named_thread(std::string name,
+                                        std::move_only_function<void(std::stop_token)> body);
+
 // A thread that is asked to stop and then joined when this is destroyed: its body either
 // watches the stop token it is given or is made to end by its owner beforehand.
 class JoiningThread {

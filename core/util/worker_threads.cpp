@@ -20,12 +20,11 @@ Result<void> WorkerThreads::start(std::move_only_function<void()> work) {
     it = next;
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
-  auto thread =
-      JoiningThread::start(name_, [work = std::move(work), done](std::stop_token) mutable {
-        work();
-        work = nullptr;  // what the work holds goes before the thread counts as finished
-        done->store(true);
-      });
+  auto thread = start_named_thread(name_, [work = std::move(work), done](std::stop_token) mutable {
+    work();
+    work = nullptr;  // what the work holds goes before the thread counts as finished
+    done->store(true);
+  });
   if (!thread)
     return std::unexpected(std::move(thread.error()));
   workers_.push_back({std::move(*thread), std::move(done)});

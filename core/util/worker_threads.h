@@ -39,7 +39,7 @@ class WorkerThreads {
 
  private:
   struct Worker {
-    std::unique_ptr<JoiningThread> thread;
+    std::jthread thread;
     std::shared_ptr<std::atomic<bool>> finished;
   };
 

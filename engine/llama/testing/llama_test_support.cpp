@@ -8,15 +8,12 @@ Clock::WallTime SteppingClock::wall_now() const {
   return WallTime{} + std::chrono::duration_cast<WallTime::duration>(elapsed_);
 }
 
-void SteppingClock::sleep_for(Duration duration) {
-  sleeps_.push_back(duration);
-  elapsed_ += duration;
-  std::this_thread::sleep_for(real_pause_);
-}
-
 bool SteppingClock::sleep_until(Instant deadline, std::stop_token) {
-  if (deadline > now())
-    sleep_for(deadline - now());
+  if (deadline > now()) {
+    sleeps_.push_back(deadline - now());
+    elapsed_ = deadline - Instant{};
+    std::this_thread::sleep_for(real_pause_);
+  }
   return true;
 }
 

@@ -19,7 +19,6 @@ class SteppingClock final : public Clock {
 
   Instant now() const override { return Instant{} + elapsed_; }
   WallTime wall_now() const override;
-  void sleep_for(Duration duration) override;
   bool sleep_until(Instant deadline, std::stop_token wake) override;
 
   Duration elapsed() const { return elapsed_; }
