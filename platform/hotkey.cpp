@@ -5,6 +5,22 @@
 
 namespace vorla {
 
+void SharedHotkey::set(Hotkey hotkey) {
+  std::function<void()> changed;
+  {
+    std::lock_guard lock(mutex_);
+    hotkey_ = hotkey;
+    changed = changed_;
+  }
+  if (changed)
+    changed();
+}
+
+void SharedHotkey::watch(std::function<void()> changed) {
+  std::lock_guard lock(mutex_);
+  changed_ = std::move(changed);
+}
+
 std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) {
   return start_listener(hotkey, system_key_tap());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,7 +18,9 @@ namespace vorla {
 // Marks the keystrokes this program synthesises, so that the hotkey listener lets them pass.
 inline constexpr std::int64_t SYNTHETIC_EVENT_MARKER = 0x566F726C61;  // "Vorla"
 
-enum class HotkeyEvent { Pressed, Released };
+// Pressed and Released come from the key; Toggled, from the command line, starts a
+// dictation when none runs and ends the one that does.
+enum class HotkeyEvent { Pressed, Released, Toggled };
 
 struct HotkeyError {
   enum class Kind {
@@ -25,6 +28,9 @@ struct HotkeyError {
     TapUnavailable,
     // Any other failure to set the listener up; `cause` says which, in English.
     Install,
+    // The desktop offers no way to observe a key (a Wayland session without the global
+    // shortcuts portal); only commands reach the program. `cause` says why, in English.
+    NotOffered,
   };
 
   Kind kind;
@@ -32,6 +38,7 @@ struct HotkeyError {
 
   static HotkeyError tap_unavailable() { return {Kind::TapUnavailable, std::nullopt}; }
   static HotkeyError install(Error cause) { return {Kind::Install, std::move(cause)}; }
+  static HotkeyError not_offered(Error cause) { return {Kind::NotOffered, std::move(cause)}; }
 
   // What went wrong, in English; empty for TapUnavailable.
   std::string detail() const { return cause ? cause->display() : std::string(); }
@@ -40,6 +47,8 @@ struct HotkeyError {
 };
 
 // The hotkey the listener matches, shared between its thread and whoever changes it.
+// Where the desktop, not the program, decides which keys trigger it (the global shortcuts
+// portal), the cell also holds what the desktop assigned.
 class SharedHotkey {
  public:
   explicit SharedHotkey(Hotkey hotkey) : hotkey_(hotkey) {}
@@ -48,14 +57,29 @@ class SharedHotkey {
     std::lock_guard lock(mutex_);
     return hotkey_;
   }
-  void set(Hotkey hotkey) {
+  // Stores the hotkey, then tells the watcher, if any, on the caller's thread.
+  void set(Hotkey hotkey);
+
+  // `changed` runs after every set(). Set by the listener before it hands the cell out;
+  // it must return at once.
+  void watch(std::function<void()> changed);
+
+  // The desktop's own description of the keys that trigger the hotkey ("Ctrl+Alt+Space");
+  // empty where the program matches the keys itself or the desktop assigned none.
+  std::optional<std::string> assigned_trigger() const {
     std::lock_guard lock(mutex_);
-    hotkey_ = hotkey;
+    return assigned_trigger_;
+  }
+  void set_assigned_trigger(std::optional<std::string> trigger) {
+    std::lock_guard lock(mutex_);
+    assigned_trigger_ = std::move(trigger);
   }
 
  private:
   mutable std::mutex mutex_;
   Hotkey hotkey_;
+  std::optional<std::string> assigned_trigger_;
+  std::function<void()> changed_;
 };
 
 // A running listener: its events, the cell through which its hotkey changes, and the

@@ -56,6 +56,7 @@ class Sender {
  private:
   template <typename U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel();
+  friend class Receiver<T>;
 
   explicit Sender(std::shared_ptr<channel_detail::Shared<T>> shared) : shared_(std::move(shared)) {
     attach();
@@ -117,6 +118,9 @@ class Receiver {
     std::lock_guard lock(shared_->mutex);
     return pop_locked();
   }
+
+  // A further sender into this channel; the channel stays open while it lives.
+  Sender<T> make_sender() const { return Sender<T>(shared_); }
 
  private:
   template <typename U>

@@ -10,7 +10,17 @@ namespace vorla {
 
 // Names the event in test failures.
 inline void PrintTo(HotkeyEvent event, std::ostream* out) {
-  *out << (event == HotkeyEvent::Pressed ? "Pressed" : "Released");
+  switch (event) {
+    case HotkeyEvent::Pressed:
+      *out << "Pressed";
+      break;
+    case HotkeyEvent::Released:
+      *out << "Released";
+      break;
+    case HotkeyEvent::Toggled:
+      *out << "Toggled";
+      break;
+  }
 }
 
 }  // namespace vorla
