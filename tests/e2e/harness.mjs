@@ -161,7 +161,8 @@ export async function clickElement(page, selector, text) {
   await page.mouse.click(box.x, box.y);
 }
 
-function freePort() {
+// A loopback port that nothing listens on now.
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);
@@ -189,6 +190,48 @@ function startDisplay(log) {
         resolve({process: xvfb, display: `:${text.trim()}`});
     });
   });
+}
+
+// PulseAudio with one null sink whose monitor is the default source: what is played into
+// the sink is what the program hears. ALSA programs reach it through the pulse plugin.
+// `folder` holds its socket and state, `env` is the environment to start it in, and the
+// daemon is started with `start` (spawn's signature) and kept in `children`. Resolves to
+// the environment variables that reach it.
+export async function startSoundServer(folder, {env, artefacts, children, start = spawn}) {
+  mkdirSync(join(folder, 'alsa'), {recursive: true});
+  writeFileSync(join(folder, 'server.pa'), [
+    `load-module module-native-protocol-unix auth-anonymous=1 socket=${join(folder, 'native')}`,
+    `load-module module-null-sink sink_name=${SINK} rate=48000 channels=2`,
+    `set-default-sink ${SINK}`,
+    `set-default-source ${SINK}.monitor`,
+    '',
+  ].join('\n'));
+  writeFileSync(
+      join(folder, 'alsa', 'asoundrc'), 'pcm.!default { type pulse }\nctl.!default { type pulse }\n');
+  const soundEnv = {
+    PULSE_SERVER: `unix:${join(folder, 'native')}`,
+    PULSE_RUNTIME_PATH: folder,
+    PULSE_STATE_PATH: folder,
+    XDG_CONFIG_HOME: folder,
+  };
+  const daemon = start(
+      'pulseaudio',
+      [
+        '-n', `--file=${join(folder, 'server.pa')}`, '--daemonize=no', '--exit-idle-time=-1',
+        '--use-pid-file=no', '--system=no', `--log-target=file:${join(artefacts, 'pulseaudio.log')}`
+      ],
+      {env: {...env, ...soundEnv}, stdio: 'ignore'});
+  children.push(daemon);
+  await waitFor(
+      () => execFileAsync('pactl', ['info'], {env: {...env, ...soundEnv}}).then(() => true),
+      'the sound server', 20000);
+  return soundEnv;
+}
+
+// Plays `file` into the microphone of the sound server that `env` reaches; resolves when
+// it has been played.
+export async function playIntoMicrophone(env, file) {
+  await execFileAsync('paplay', [`--device=${SINK}`, file], {env});
 }
 
 export class Desktop {
@@ -301,42 +344,14 @@ export class Desktop {
     this.children.push(this.vorla);
   }
 
-  // PulseAudio with one null sink whose monitor is the default source: what is played into
-  // the sink is what the program hears. ALSA programs reach it through the pulse plugin.
   async #startSoundServer() {
-    const folder = join(this.root, 'pulse');
-    mkdirSync(join(folder, 'alsa'), {recursive: true});
-    writeFileSync(join(folder, 'server.pa'), [
-      `load-module module-native-protocol-unix auth-anonymous=1 socket=${join(folder, 'native')}`,
-      `load-module module-null-sink sink_name=${SINK} rate=48000 channels=2`,
-      `set-default-sink ${SINK}`,
-      `set-default-source ${SINK}.monitor`,
-      '',
-    ].join('\n'));
-    writeFileSync(
-        join(folder, 'alsa', 'asoundrc'), 'pcm.!default { type pulse }\nctl.!default { type pulse }\n');
-    this.soundEnv = {
-      PULSE_SERVER: `unix:${join(folder, 'native')}`,
-      PULSE_RUNTIME_PATH: folder,
-      PULSE_STATE_PATH: folder,
-      XDG_CONFIG_HOME: folder,
-    };
-    const daemon = spawn(
-        'pulseaudio',
-        [
-          '-n', `--file=${join(folder, 'server.pa')}`, '--daemonize=no', '--exit-idle-time=-1',
-          '--use-pid-file=no', '--system=no', `--log-target=file:${join(this.artefacts, 'pulseaudio.log')}`
-        ],
-        {env: this.#sessionEnv(), stdio: 'ignore'});
-    this.children.push(daemon);
-    await waitFor(
-        () => execFileAsync('pactl', ['info'], {env: this.#sessionEnv()}).then(() => true),
-        'the sound server', 20000);
+    this.soundEnv = await startSoundServer(
+        join(this.root, 'pulse'), {env: this.#sessionEnv(), artefacts: this.artefacts, children: this.children});
   }
 
   // Plays `file` into the microphone; resolves when it has been played.
   async playIntoMicrophone(file) {
-    await execFileAsync('paplay', [`--device=${SINK}`, file], {env: this.#sessionEnv()});
+    await playIntoMicrophone(this.#sessionEnv(), file);
   }
 
   #sessionEnv() {
