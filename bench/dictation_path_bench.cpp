@@ -175,7 +175,8 @@ void BM_ReleaseToStats(benchmark::State& bench) {
   const std::string recording_json = status_to_json(status::Recording{});
   const std::string idle_json = status_to_json(status::Idle{});
   Program program(kDictations);
-  std::thread hotkey_thread([state = program.state] { hotkey_event_loop(state, {}); });
+  std::jthread hotkey_thread(
+      [state = program.state](std::stop_token stop) { hotkey_event_loop(state, stop); });
   int dictation = 0;
   for (auto _ : bench) {
     ++dictation;
@@ -195,8 +196,6 @@ void BM_ReleaseToStats(benchmark::State& bench) {
     }
     bench.SetIterationTime(std::chrono::duration<double>(*recorded - released).count());
   }
-  program.desktop->close_listener();
-  hotkey_thread.join();
 }
 BENCHMARK(BM_ReleaseToStats)
     ->Iterations(kDictations)

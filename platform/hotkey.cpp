@@ -21,8 +21,20 @@ void SharedHotkey::watch(std::function<void()> changed) {
   changed_ = std::move(changed);
 }
 
-std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) {
-  return start_listener(hotkey, system_key_tap());
+void SharedHotkey::set_assigned_trigger(std::optional<std::string> trigger) {
+  std::function<void()> changed;
+  {
+    std::lock_guard lock(mutex_);
+    assigned_trigger_ = std::move(trigger);
+    changed = trigger_changed_;
+  }
+  if (changed)
+    changed();
+}
+
+void SharedHotkey::watch_trigger(std::function<void()> changed) {
+  std::lock_guard lock(mutex_);
+  trigger_changed_ = std::move(changed);
 }
 
 std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey, KeyTapBackend backend) {

@@ -12,6 +12,7 @@
 #include "core/util/channel.h"
 #include "core/util/error.h"
 #include "core/util/thread.h"
+#include "platform/desktop_session.h"
 
 namespace vorla {
 
@@ -70,16 +71,18 @@ class SharedHotkey {
     std::lock_guard lock(mutex_);
     return assigned_trigger_;
   }
-  void set_assigned_trigger(std::optional<std::string> trigger) {
-    std::lock_guard lock(mutex_);
-    assigned_trigger_ = std::move(trigger);
-  }
+  // Stores the trigger, then tells the trigger's watcher, if any, on the caller's thread.
+  void set_assigned_trigger(std::optional<std::string> trigger);
+
+  // `changed` runs after every set_assigned_trigger(); it must return at once.
+  void watch_trigger(std::function<void()> changed);
 
  private:
   mutable std::mutex mutex_;
   Hotkey hotkey_;
   std::optional<std::string> assigned_trigger_;
   std::function<void()> changed_;
+  std::function<void()> trigger_changed_;
 };
 
 // A running listener: its events, the cell through which its hotkey changes, and the
@@ -106,8 +109,9 @@ class HotkeyListener {
   std::unique_ptr<JoiningThread> tap_thread_;
 };
 
-// Starts the thread "vorla-hotkey" with the key tap and blocks until the tap is in place.
-// The events end when the tap can serve no more.
-std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey);
+// Starts the thread "vorla-hotkey" with this session's listener and blocks until it is in
+// place: the key tap on X11, the desktop portal's global shortcuts on Wayland. The events
+// end when the listener can serve no more.
+std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey, DesktopSession session);
 
 }  // namespace vorla

@@ -17,16 +17,16 @@ std::string PasteError::display() const {
   return "Fikk ikke tilgang til utklippstavlen: " + cause.display();
 }
 
-std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
-                                           SystemPaste& system) {
+std::expected<PasteOutcome, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                                   SystemPaste& system) {
   auto backend = system.backend();
   if (!backend)
     return paste_error(std::move(backend.error()));
   return paste_text(text, restore_clipboard, **backend, real_clock());
 }
 
-std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
-                                           PasteBackend& backend, Clock& clock) {
+std::expected<PasteOutcome, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                                   PasteBackend& backend, Clock& clock) {
   std::optional<std::string> saved;
   if (restore_clipboard) {
     if (auto earlier = backend.read_text())
@@ -39,15 +39,18 @@ std::expected<void, PasteError> paste_text(std::string_view text, bool restore_c
   if (auto written = backend.write_text(std::string(text)); !written)
     return paste_error(std::move(written.error()));
 
-  if (auto typed = backend.send_paste_keystroke(); !typed)
-    paste_log->warn("could not type the paste shortcut: {}", typed.error().display());
+  if (auto typed = backend.send_paste_keystroke(); !typed) {
+    paste_log->warn("could not type the paste shortcut; the text stays on the clipboard: {}",
+                    typed.error().display());
+    return PasteOutcome::LeftOnClipboard;
+  }
 
   if (saved) {
     clock.sleep_for(PASTE_RESTORE_DELAY);
     if (auto restored = backend.write_text(std::move(*saved)); !restored)
       return paste_error(std::move(restored.error()));
   }
-  return {};
+  return PasteOutcome::Pasted;
 }
 
 std::expected<void, PasteError> copy_text(std::string_view text, SystemPaste& system) {
@@ -70,7 +73,7 @@ void log_test_paste_failure(const PasteError& error) {
 }
 
 void start_test_paste(TaskRunner& runner,
-                      std::move_only_function<std::expected<void, PasteError>()> paste) {
+                      std::move_only_function<std::expected<PasteOutcome, PasteError>()> paste) {
   const bool queued = runner.post_after(TEST_PASTE_DELAY, [paste = std::move(paste)]() mutable {
     if (auto pasted = paste(); !pasted)
       log_test_paste_failure(pasted.error());

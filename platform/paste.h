@@ -11,6 +11,7 @@
 #include "core/util/clock.h"
 #include "core/util/error.h"
 #include "core/util/task_runner.h"
+#include "platform/desktop_session.h"
 
 namespace vorla {
 
@@ -26,6 +27,14 @@ struct PasteError {
 
   // "Fikk ikke tilgang til utklippstavlen: " and the cause.
   std::string display() const;
+};
+
+// Where the text of a paste ended up.
+enum class PasteOutcome {
+  // The shortcut was typed into the focused application.
+  Pasted,
+  // Nothing could be typed, so the text stays on the clipboard for the user to paste.
+  LeftOnClipboard,
 };
 
 // The system's clipboard and paste keystroke, as the paste operations need them.
@@ -48,21 +57,26 @@ class PasteBackend {
 // holder of the backend are gone.
 class SystemPaste {
  public:
-  // Fails while there is no clipboard (on Linux: no display); a later call tries again.
+  explicit SystemPaste(DesktopSession session) : session_(session) {}
+
+  // Fails while there is no clipboard (on Linux: no display, or the session's clipboard
+  // programs are missing); a later call tries again.
   Result<std::shared_ptr<PasteBackend>> backend();
 
  private:
+  const DesktopSession session_;
   std::mutex mutex_;
   std::shared_ptr<PasteBackend> backend_;
 };
 
 // Puts `text` on the clipboard and types the paste shortcut. With `restore_clipboard`,
 // the clipboard's earlier plain text comes back PASTE_RESTORE_DELAY later; the call
-// blocks until then.
-std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
-                                           SystemPaste& system);
-std::expected<void, PasteError> paste_text(std::string_view text, bool restore_clipboard,
-                                           PasteBackend& backend, Clock& clock);
+// blocks until then. When the shortcut cannot be typed nothing is restored, so that the
+// text is not lost: it stays on the clipboard.
+std::expected<PasteOutcome, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                                   SystemPaste& system);
+std::expected<PasteOutcome, PasteError> paste_text(std::string_view text, bool restore_clipboard,
+                                                   PasteBackend& backend, Clock& clock);
 
 // Puts `text` on the clipboard; nothing is typed.
 std::expected<void, PasteError> copy_text(std::string_view text, SystemPaste& system);

@@ -53,9 +53,10 @@ class FakeClipboard : public PasteBackend {
 };
 
 // Runs paste_text on a thread of its own, so that the test can move the clock.
-std::expected<void, PasteError> paste_with_clock(FakeClipboard& clipboard, ManualClock& clock,
-                                                 bool restore, bool expect_restore_wait) {
-  auto [sender, result] = make_channel<std::expected<void, PasteError>>();
+std::expected<PasteOutcome, PasteError> paste_with_clock(FakeClipboard& clipboard,
+                                                         ManualClock& clock, bool restore,
+                                                         bool expect_restore_wait) {
+  auto [sender, result] = make_channel<std::expected<PasteOutcome, PasteError>>();
   std::thread paster([&, sender = std::move(sender)] {
     sender.send(paste_text("diktert", restore, clipboard, clock));
   });
@@ -81,6 +82,7 @@ TEST(PasteTextTest, WritesTypesAndRestoresAsTheClipboardAllows) {
     bool keystroke_fails;
     std::vector<std::string> journal;
     std::optional<std::string> after;
+    PasteOutcome outcome = PasteOutcome::Pasted;
   };
   const Case cases[] = {
       {"plain text comes back",
@@ -118,13 +120,14 @@ TEST(PasteTextTest, WritesTypesAndRestoresAsTheClipboardAllows) {
        false,
        {"write diktert", "paste keystroke"},
        "diktert"},
-      {"a failed keystroke still restores",
+      {"a failed keystroke leaves the text on the clipboard, not lost to a restore",
        "tidligere",
        true,
        false,
        true,
-       {"write diktert", "paste keystroke", "write tidligere"},
-       "tidligere"},
+       {"write diktert", "paste keystroke"},
+       "diktert",
+       PasteOutcome::LeftOnClipboard},
   };
   for (const auto& c : cases) {
     FakeClipboard clipboard;
@@ -133,7 +136,7 @@ TEST(PasteTextTest, WritesTypesAndRestoresAsTheClipboardAllows) {
     clipboard.keystroke_fails = c.keystroke_fails;
     ManualClock clock;
     const bool waits = c.journal.size() == 3;
-    EXPECT_TRUE(paste_with_clock(clipboard, clock, c.restore, waits)) << c.name;
+    EXPECT_EQ(paste_with_clock(clipboard, clock, c.restore, waits), c.outcome) << c.name;
     EXPECT_EQ(clipboard.journal, c.journal) << c.name;
     EXPECT_EQ(clipboard.contents, c.after) << c.name;
   }

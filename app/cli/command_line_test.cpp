@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/control/control_socket.h"
 
 namespace vorla {
 namespace {
@@ -73,6 +76,8 @@ TEST(CommandLineTest, UsageMistakesEndWithCodeTwoAndTheShortUsage) {
       {{"--version", "--debug"}, "vorla: uventet argument «--debug»"},
       {{"transcribe"}, "vorla: lydfil mangler"},
       {{"transcribe", "opptak.wav", "--speed", "2"}, "vorla: ukjent valg --speed"},
+      {{"toggle", "now"}, "vorla: uventet argument «now»"},
+      {{"show"}, "vorla: ukjent argument «show»"},
   };
   for (const Case& c : cases) {
     const CommandLineRun result = run(c.args);
@@ -80,6 +85,50 @@ TEST(CommandLineTest, UsageMistakesEndWithCodeTwoAndTheShortUsage) {
     EXPECT_EQ(result.out, "");
     EXPECT_THAT(result.err, StartsWith(c.first_line + "\nbruk: vorla "));
   }
+}
+
+TEST(CommandLineTest, HotkeyCommandsReachTheRunningProgramOrSayThatNoneRuns) {
+  char pattern[] = "/tmp/vorla-cli-XXXXXX";
+  const std::filesystem::path runtime = mkdtemp(pattern);
+  const EnvLookup env = [&](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "XDG_RUNTIME_DIR")
+      return runtime.string();
+    return std::nullopt;
+  };
+  const auto run_with = [&](std::string_view command) {
+    std::ostringstream out, err;
+    const std::vector<std::string_view> args{command};
+    const auto code = run_command_line(args, out, err, env);
+    return CommandLineRun{code, out.str(), err.str()};
+  };
+
+  for (const std::string_view command : {"press", "release", "toggle"}) {
+    const CommandLineRun alone = run_with(command);
+    EXPECT_EQ(alone.code, 1) << command;
+    EXPECT_EQ(alone.err, "vorla: Vorla kjører ikke.\n");
+  }
+
+  auto instance = ControlInstance::claim(*control_folder(env));
+  ASSERT_TRUE(instance);
+  std::vector<ControlCommand> received;
+  auto serving = instance->serve([&](ControlCommand command) -> Result<void> {
+    received.push_back(command);
+    if (command == ControlCommand::Release)
+      return fail("Vorla er ikke klar for diktering ennå.");
+    return {};
+  });
+  ASSERT_TRUE(serving);
+  const CommandLineRun pressed = run_with("press");
+  EXPECT_EQ(pressed.code, 0);
+  EXPECT_EQ(pressed.out + pressed.err, "");
+  const CommandLineRun refused = run_with("release");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "vorla: Vorla er ikke klar for diktering ennå.\n");
+  EXPECT_EQ(run_with("toggle").code, 0);
+  serving->reset();
+  EXPECT_EQ(received,
+            (std::vector{ControlCommand::Press, ControlCommand::Release, ControlCommand::Toggle}));
+  std::filesystem::remove_all(runtime);
 }
 
 }  // namespace

@@ -50,8 +50,19 @@ struct CommandEntry {
   Pace pace = Pace::Quick;
 };
 
-Result<std::string> get_platform(const CommandCall&) {
-  return to_compact_json(platform_info(kVersion, speech_gpu_backend()));
+// Answers before the state is there too; the hotkey's facts then wait for the
+// "platform" event that the hotkey thread sends.
+Result<std::string> get_platform(const CommandCall& call) {
+  HotkeySituation hotkey;
+  hotkey.session = call.desktop.session();
+  if (call.state) {
+    hotkey.hotkey = call.state->settings.current().hotkey;
+    if (const auto listener = call.state->hotkey_listener.get()) {
+      hotkey.desktop_shortcut = true;
+      hotkey.assigned_trigger = listener->assigned_trigger();
+    }
+  }
+  return to_compact_json(platform_info(kVersion, speech_gpu_backend(), hotkey));
 }
 
 Result<std::string> get_settings(const CommandCall& call) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/state/status_control.h"
@@ -37,7 +38,7 @@ constexpr const char* kPlatformInfo =
     R"j({"id":"local","label":"Lokal språkmodell (Qwen3 4B, 2,5 GB nedlasting)"}],)j"
     R"j("hotkey_hint":"De fleste tastaturer sender ikke Fn-tasten videre til Linux. )j"
     R"j(Virker ikke Fn, velg Høyre Option (høyre Alt eller AltGr) eller Høyre Command )j"
-    R"j((høyre Super-tast)."})j";
+    R"j((høyre Super-tast).","hotkey_trigger":null})j";
 
 // Every command the window may call, and whether it needs the state.
 constexpr std::pair<std::string_view, bool> kCommands[] = {
@@ -159,6 +160,43 @@ TEST(CommandsTest, EveryCommandRefusesArgumentsThatAreNotAJsonObject) {
 TEST(CommandsTest, PlatformInfoDescribesThisBuildAndOffersFourHotkeys) {
   Commands c;
   EXPECT_EQ(c.call("get_platform"), kPlatformInfo);
+}
+
+TEST(CommandsTest, OnWaylandTheHintAndTriggerFollowTheDesktopsShortcut) {
+  struct Case {
+    const char* name;
+    bool listener;
+    std::optional<std::string> trigger;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"no global shortcut", false, std::nullopt,
+       "Dette skrivebordet lar ikke programmer lytte etter en hurtigtast. Knytt kommandoen "
+       "«vorla toggle» til en tastatursnarvei i skrivebordets innstillinger, eller «vorla "
+       "press» og «vorla release» for å holde tasten inne."},
+      {"the desktop assigned keys", true, "Ctrl+Alt+Space",
+       "Her bestemmer skrivebordet tastene. Vorla foreslår Alt+Skift+mellomrom for valget over; "
+       "du kan endre dem i skrivebordets innstillinger for tastatursnarveier."},
+      {"the desktop assigned none yet", true, std::nullopt,
+       "Her bestemmer skrivebordet tastene. Vorla foreslår Alt+Skift+mellomrom for valget over; "
+       "du kan endre dem i skrivebordets innstillinger for tastatursnarveier."},
+  };
+  for (const Case& c : cases) {
+    Commands commands;
+    commands.h.desktop->session_kind = DesktopSession::Wayland;
+    Settings settings;
+    settings.hotkey = Hotkey::RightOption;
+    ASSERT_TRUE(commands.h.state->settings.save(settings));
+    if (c.listener) {
+      auto cell = std::make_shared<SharedHotkey>(Hotkey::RightOption);
+      cell->set_assigned_trigger(c.trigger);
+      commands.h.state->hotkey_listener.store(cell);
+    }
+    const auto info = nlohmann::json::parse(*commands.call("get_platform"));
+    EXPECT_EQ(info["hotkey_hint"], c.hint) << c.name;
+    EXPECT_EQ(info["hotkey_trigger"], c.trigger ? nlohmann::json(*c.trigger) : nlohmann::json())
+        << c.name;
+  }
 }
 
 TEST(CommandsTest, SaveSettingsReadsTheArgumentLikeTheFileWithDefaults) {

@@ -1,5 +1,7 @@
 #include "app/commands/platform_info.h"
 
+#include <fmt/format.h>
+
 #include <initializer_list>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include "core/settings/hotkey.h"
 #include "core/settings/language.h"
 #include "core/settings/speech_model.h"
+#include "platform/linux/portal/portal_trigger.h"
 
 namespace vorla {
 namespace {
@@ -23,7 +26,26 @@ constexpr std::string_view kOs = "Linux";
 constexpr std::string_view kHotkeyHint =
     "De fleste tastaturer sender ikke Fn-tasten videre til Linux. Virker ikke Fn, velg "
     "Høyre Option (høyre Alt eller AltGr) eller Høyre Command (høyre Super-tast).";
+constexpr std::string_view kNoShortcutHint =
+    "Dette skrivebordet lar ikke programmer lytte etter en hurtigtast. Knytt kommandoen "
+    "«vorla toggle» til en tastatursnarvei i skrivebordets innstillinger, eller «vorla press» "
+    "og «vorla release» for å holde tasten inne.";
 #endif
+
+// What the settings page says under the hotkeys.
+std::string hotkey_hint(const HotkeySituation& hotkey) {
+#ifndef __APPLE__
+  if (hotkey.session == DesktopSession::Wayland) {
+    if (!hotkey.desktop_shortcut)
+      return std::string(kNoShortcutHint);
+    return fmt::format(
+        "Her bestemmer skrivebordet tastene. Vorla foreslår {} for valget over; du kan endre "
+        "dem i skrivebordets innstillinger for tastatursnarveier.",
+        portal_trigger_label(hotkey.hotkey));
+  }
+#endif
+  return std::string(kHotkeyHint);
+}
 
 // The keys the settings page offers: right Control and right Alt stay out of the list.
 constexpr Hotkey kOfferedHotkeys[] = {Hotkey::FnSpace, Hotkey::Fn, Hotkey::RightOption,
@@ -44,7 +66,8 @@ ordered_json options(std::initializer_list<std::pair<Value, std::string_view>> e
 
 }  // namespace
 
-ordered_json platform_info(std::string_view version, std::string_view gpu_backend) {
+ordered_json platform_info(std::string_view version, std::string_view gpu_backend,
+                           const HotkeySituation& hotkey) {
   ordered_json hotkeys = ordered_json::array();
   for (const Hotkey hotkey : kOfferedHotkeys)
     hotkeys.push_back(option(hotkey_id(hotkey), hotkey_label(hotkey)));
@@ -65,7 +88,9 @@ ordered_json platform_info(std::string_view version, std::string_view gpu_backen
        options<Formatter>({{Formatter::Rules, "Regler: tegnsetting og fyllord"},
                            {Formatter::Local, "Lokal språkmodell (Qwen3 4B, 2,5 GB nedlasting)"}},
                           formatter_id)},
-      {"hotkey_hint", kHotkeyHint},
+      {"hotkey_hint", hotkey_hint(hotkey)},
+      {"hotkey_trigger",
+       hotkey.assigned_trigger ? ordered_json(*hotkey.assigned_trigger) : ordered_json(nullptr)},
   };
 }
 

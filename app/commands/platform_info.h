@@ -1,13 +1,31 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "core/settings/hotkey.h"
+#include "platform/desktop_session.h"
 
 namespace vorla {
 
+// How the hotkey works on this desktop, for the settings page's hint and the key caps.
+struct HotkeySituation {
+  DesktopSession session = DesktopSession::X11;
+  // On Wayland: whether the desktop's global shortcut serves the hotkey (its listener runs).
+  bool desktop_shortcut = false;
+  // The chosen hotkey, whose proposed combination the hint names.
+  Hotkey hotkey = Hotkey::FnSpace;
+  // The keys the desktop assigned, where it did.
+  std::optional<std::string> assigned_trigger;
+};
+
 // What the window needs to know of this build and system: the operating system, the
 // graphics back end of the speech library, the version, the choices the settings page
-// offers with their labels, and a hint about the hotkey on this system.
-nlohmann::ordered_json platform_info(std::string_view version, std::string_view gpu_backend);
+// offers with their labels, a hint about the hotkey on this desktop and the keys the
+// desktop assigned to it.
+nlohmann::ordered_json platform_info(std::string_view version, std::string_view gpu_backend,
+                                     const HotkeySituation& hotkey = {});
 
 }  // namespace vorla

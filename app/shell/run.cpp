@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cli/exit_codes.h"
 #include "app/commands/command_thread.h"
 #include "app/commands/commands.h"
+#include "app/control/control_socket.h"
 #include "app/shell/app_origin.h"
 #include "app/shell/chromium_flags.h"
 #include "app/shell/desktop.h"
@@ -31,6 +33,7 @@
 #include "core/util/thread.h"
 #include "core/util/worker_threads.h"
 #include "platform/audio/portaudio_capture_host.h"
+#include "platform/desktop_session.h"
 
 namespace vorla {
 namespace {
@@ -55,6 +58,8 @@ TrayActions tray_actions(const std::shared_ptr<AppState>& state,
 struct Running {
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<JoiningThread> command_thread;
+  // Serves the command line's press, release, toggle and show.
+  std::unique_ptr<JoiningThread> control_thread;
   std::shared_ptr<QtShell> shell;
   std::shared_ptr<AppState> state;
   std::unique_ptr<JoiningThread> hotkey_events;
@@ -83,10 +88,29 @@ std::shared_ptr<Updates> make_updates(const std::filesystem::path& executable,
 // The start-up hook: runs once on the UI thread before the event loop delivers events.
 // Window commands that need the state are refused until it is in `managed`, and the
 // update commands until the update store is in `managed_updates`.
+// Answers the command line: the hotkey's events go where the hotkey's own go.
+ControlInstance::Handler control_handler(const std::shared_ptr<AppState>& state,
+                                         const std::shared_ptr<QtShell>& shell) {
+  return [state, shell](ControlCommand command) -> Result<void> {
+    if (command == ControlCommand::Show) {
+      shell->show_main_window();
+      return {};
+    }
+    const auto commands = state->hotkey_commands.get();
+    const HotkeyEvent event = command == ControlCommand::Press     ? HotkeyEvent::Pressed
+                              : command == ControlCommand::Release ? HotkeyEvent::Released
+                                                                   : HotkeyEvent::Toggled;
+    if (!commands || !commands->send(event))
+      return fail("Vorla er ikke klar for diktering ennå.");
+    return {};
+  };
+}
+
 Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
                          const std::shared_ptr<ManagedUpdates>& managed_updates,
                          const std::shared_ptr<DesktopServices>& services,
-                         const std::filesystem::path& executable) {
+                         const std::filesystem::path& executable,
+                         std::optional<ControlInstance>& control) {
   // A Linux desktop gives a tray program no dock entry, so there is no accessory mode to ask
   // for; the main window is a normal window only while it is shown.
   auto data_folder = create_data_folder(process_env);
@@ -133,6 +157,13 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
       "vorla-hotkey-events", [state](std::stop_token stop) { hotkey_event_loop(state, stop); });
   if (!hotkey_events)
     return fail("could not start the hotkey thread", hotkey_events.error());
+  std::unique_ptr<JoiningThread> control_thread;
+  if (control) {
+    auto serving = control->serve(control_handler(state, shell));
+    if (!serving)
+      return fail("could not start the control thread", serving.error());
+    control_thread = std::move(*serving);
+  }
   start_setup(state);
   start_update_checks(updates, state);
 
@@ -141,6 +172,7 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
   return Running{
       .desktop = std::move(desktop),
       .command_thread = std::move(commands->thread),
+      .control_thread = std::move(control_thread),
       .shell = shell,
       .state = std::move(state),
       .hotkey_events = std::move(*hotkey_events),
@@ -167,14 +199,15 @@ void log_threads_left() {
 }
 
 // The orderly end after the event loop, in this order: the windows and the tray close, so
-// no command or click comes any more, and the command thread ends; the hotkey thread ends,
-// so no dictation begins; the update check and install that were asked for end (their
+// no command or click comes any more, and the command and control threads end; the hotkey thread
+// ends, so no dictation begins; the update check and install that were asked for end (their
 // downloads stop); the state's runners stop (AppRunners::stop; setup downloads stop); the
 // language-model server, which a setup run may just have started, stops; last, with the
 // state, the audio thread.
 void end_orderly(Running running) {
   running.desktop.reset();
   running.command_thread.reset();
+  running.control_thread.reset();
   running.hotkey_events.reset();
   running.update_work->stop();
   lib_log->info("stopped vorla-update");
@@ -184,11 +217,49 @@ void end_orderly(Running running) {
   log_threads_left();
 }
 
+// This run as the user's one running program, reachable from the command line: its
+// control instance, or nothing where the command line cannot reach it. When another run
+// holds the place, that one shows its window and this one ends with the returned code.
+std::variant<std::optional<ControlInstance>, int> claim_single_instance() {
+  const auto folder = control_folder(process_env);
+  if (!folder) {
+    lib_log->warn("the command line cannot reach this program: {}", folder.error().display());
+    return std::nullopt;
+  }
+  auto claimed = ControlInstance::claim(*folder);
+  if (claimed)
+    return std::move(*claimed);
+  if (const Error* error = std::get_if<Error>(&claimed.error())) {
+    lib_log->warn("the command line cannot reach this program: {}", error->display());
+    return std::nullopt;
+  }
+  if (auto shown = send_control_command(*folder, ControlCommand::Show); !shown) {
+    std::fprintf(stderr, "vorla: Vorla kjører allerede, men svarer ikke.\n");
+    return EXIT_CODE_FAILURE;
+  }
+  lib_log->info("{} is already running and shows its window", kProductName);
+  return EXIT_CODE_SUCCESS;
+}
+
+// Qt on the session's own display server: on Wayland natively, not through Xwayland,
+// whose windows would see no keys and no clipboard of Wayland programs.
+DesktopSession choose_session() {
+  const SessionChoice choice = choose_desktop_session(process_env);
+  lib_log->info("{} session ({})", desktop_session_name(choice.session), choice.reason);
+  setenv("QT_QPA_PLATFORM", std::string(qt_platform_for(choice.session)).c_str(), 1);
+  return choice.session;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   // Read now: an update replaces the file, and the kernel's link then names the old one.
   const std::filesystem::path executable = running_executable();
+  auto claimed = claim_single_instance();
+  if (const int* code = std::get_if<int>(&claimed))
+    return *code;
+  std::optional<ControlInstance> control = std::move(std::get<0>(claimed));
+  const DesktopSession session = choose_session();
   apply_engine_flags();
   register_app_scheme();
   QCoreApplication::setApplicationName(kProductName);
@@ -210,7 +281,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   auto running = start_up(std::make_shared<ManagedState>(), std::make_shared<ManagedUpdates>(),
-                          std::make_shared<RealDesktopServices>(), executable);
+                          std::make_shared<RealDesktopServices>(session), executable, control);
   if (!running) {
     std::fprintf(stderr, "error while building Vorla: %s\n", running.error().display().c_str());
     return 1;

@@ -68,9 +68,15 @@ class AppState {
   Locked<std::optional<LlamaServer>> llama_server;
   // The running listener's hotkey cell, through which a settings change switches the key.
   Locked<std::shared_ptr<SharedHotkey>> hotkey_listener;
+  // Where the command line's press, release and toggle go: the hotkey thread's own events.
+  // Empty until that thread serves them.
+  Locked<std::optional<Sender<HotkeyEvent>>> hotkey_commands;
 
   std::atomic<bool> setup_running{false};
   std::atomic<bool> updating{false};
+  // Whether the user has been told that a text was left on the clipboard for want of a
+  // way to type the paste shortcut; they are told once.
+  std::atomic<bool> told_text_left_on_clipboard{false};
 };
 
 }  // namespace vorla

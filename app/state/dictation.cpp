@@ -12,6 +12,10 @@ namespace {
 
 constexpr const char* kNoAccessibility =
     "Vorla trenger tilgang til Tilgjengelighet for hurtigtasten.";
+constexpr const char* kNoGlobalShortcuts =
+    "Skrivebordet gir ingen global hurtigtast. Knytt «vorla toggle» til en tastatursnarvei.";
+constexpr const char* kTextLeftOnClipboard =
+    "Teksten ligger på utklippstavlen. Lim inn med Ctrl+V.";
 
 double recording_seconds(const CapturedAudio& recording) {
   if (recording.sample_rate == 0 || recording.channels == 0)
@@ -28,6 +32,12 @@ std::optional<HotkeyListener> start_listener_with_retries(const std::shared_ptr<
     auto listener = state->desktop->start_listener(state->settings.current().hotkey);
     if (listener)
       return std::move(*listener);
+    if (listener.error().kind == HotkeyError::Kind::NotOffered) {
+      state_log->warn("no global hotkey: {}; only the command line starts a dictation",
+                      listener.error().detail());
+      state->hotkey_error.store(kNoGlobalShortcuts);
+      return std::nullopt;
+    }
     if (listener.error().kind != HotkeyError::Kind::TapUnavailable) {
       state->hotkey_error.store("Klarte ikke å installere tastaturlytteren: " +
                                 listener.error().detail());
@@ -48,18 +58,38 @@ void play_cue_if_wanted(const std::shared_ptr<AppState>& state, Cue cue) {
 
 void hotkey_event_loop(const std::shared_ptr<AppState>& state, std::stop_token stop) {
   std::optional<HotkeyListener> listener = start_listener_with_retries(state, stop);
-  if (!listener)
+  if (stop.stop_requested())
     return;
-  state->hotkey_listener.store(listener->shared_hotkey());
-  state->hotkey_error.store(std::nullopt);
-  state->shell->emit_event("permissions",
-                           permissions_to_json(state->desktop->accessibility_trusted()));
+  // The command line's events join the listener's; without a listener they come alone.
+  Receiver<HotkeyEvent> events =
+      listener ? std::move(listener->events()) : make_channel<HotkeyEvent>().second;
+  state->hotkey_commands.store(events.make_sender());
+  if (listener) {
+    // The settings page shows the keys a desktop assigns, and assigns anew.
+    listener->shared_hotkey()->watch_trigger(
+        [shell = state->shell] { shell->emit_event("platform", "null"); });
+    state->hotkey_listener.store(listener->shared_hotkey());
+    state->hotkey_error.store(std::nullopt);
+    state->shell->emit_event("permissions",
+                             permissions_to_json(state->desktop->accessibility_trusted()));
+  }
+  // The hotkey's hint depends on whether a listener runs.
+  state->shell->emit_event("platform", "null");
 
-  while (const std::optional<HotkeyEvent> event = listener->events().recv(stop)) {
-    if (*event == HotkeyEvent::Pressed) {
-      start_recording(state);
-    } else {
-      finish_recording(state);
+  while (const std::optional<HotkeyEvent> event = events.recv(stop)) {
+    switch (*event) {
+      case HotkeyEvent::Pressed:
+        start_recording(state);
+        break;
+      case HotkeyEvent::Released:
+        finish_recording(state);
+        break;
+      case HotkeyEvent::Toggled:
+        if (std::holds_alternative<status::Recording>(current_status(*state)))
+          finish_recording(state);
+        else
+          start_recording(state);
+        break;
     }
   }
 }
@@ -130,11 +160,18 @@ void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recordin
   const CleanupResult& cleaned = text->cleaned;
 
   set_status(state, status::Pasting{});
-  const Result<void> delivered =
-      settings.paste_enabled ? state->desktop->paste_text(cleaned.text, settings.restore_clipboard)
-                             : state->desktop->copy_text(cleaned.text);
+  Result<PasteOutcome> delivered = PasteOutcome::LeftOnClipboard;
+  if (settings.paste_enabled) {
+    delivered = state->desktop->paste_text(cleaned.text, settings.restore_clipboard);
+  } else if (auto copied = state->desktop->copy_text(cleaned.text); !copied) {
+    delivered = std::unexpected(std::move(copied.error()));
+  }
   if (!delivered)
     state_log->warn("paste failed: {}", delivered.error().display());
+  // Told once: from then on the user knows to paste by hand where Vorla cannot.
+  const bool tell_left_on_clipboard = settings.paste_enabled && delivered &&
+                                      *delivered == PasteOutcome::LeftOnClipboard &&
+                                      !state->told_text_left_on_clipboard.exchange(true);
 
   state->records.record_dictation(
       FinishedDictation{.raw = transcript.text,
@@ -145,7 +182,10 @@ void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recordin
       [&](RecordChange change) {
         state->shell->emit_event(change == RecordChange::History ? "history" : "stats", "null");
       });
-  set_status(state, status::Idle{});
+  if (tell_left_on_clipboard)
+    set_error(state, kTextLeftOnClipboard);
+  else
+    set_status(state, status::Idle{});
 }
 
 }  // namespace vorla

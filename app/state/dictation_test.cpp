@@ -24,6 +24,7 @@ using testing::Dictation;
 using ::testing::ElementsAre;
 using testing::FakeSpeechEngine;
 using testing::Harness;
+using testing::last_status_is;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -259,10 +260,10 @@ TEST(DictationTest, ADictationKeepsItsEngineWhileSetupReplacesIt) {
   EXPECT_EQ(d.state->records.history().size(), 1u) << "the old engine finished the dictation";
 }
 
-TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndEndsOnAnInstallFailure) {
+TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndGivesUpOnAnInstallFailure) {
   Harness h;
   h.desktop->listener_failures = {HotkeyError::tap_unavailable(), HotkeyError::tap_unavailable()};
-  std::thread loop([&] { hotkey_event_loop(h.state, {}); });
+  std::jthread loop([&](std::stop_token stop) { hotkey_event_loop(h.state, stop); });
   auto attempts_reach = [&](std::size_t count) {
     for (int spin = 0; spin < 100000 && h.log->lines().size() < count; ++spin) {
       std::this_thread::yield();
@@ -279,14 +280,54 @@ TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndEndsOnAnInstallFailur
   EXPECT_EQ(h.state->hotkey_error.get(), std::nullopt);
   EXPECT_THAT(h.log->lines(), ElementsAre("start listener fn_space", "start listener fn_space",
                                           "start listener fn_space"));
-  h.desktop->close_listener();
+  loop.request_stop();
   loop.join();
 
   Harness failing;
   failing.desktop->listener_failures = {HotkeyError::install(Error("tap thread died"))};
-  hotkey_event_loop(failing.state, {});
+  std::jthread failed([&](std::stop_token stop) { hotkey_event_loop(failing.state, stop); });
+  ASSERT_TRUE(failing.send_command(HotkeyEvent::Released)) << "commands are still served";
   EXPECT_EQ(failing.state->hotkey_error.get(),
             "Klarte ikke å installere tastaturlytteren: tap thread died");
+  EXPECT_THAT(failing.log->lines(), ElementsAre("start listener fn_space"));
+}
+
+TEST(HotkeyLoopTest, WithoutAGlobalHotkeyTheCommandLineDictatesWithToggleAndTellsTheUserOnce) {
+  FakeCaptureHost::Setup two_dictations = Harness::one_second_of_speech();
+  two_dictations.scripts.push_back(two_dictations.scripts.front());
+  Harness h(two_dictations);
+  h.desktop->listener_failures = {HotkeyError::not_offered(Error("no portal"))};
+  h.desktop->paste_outcome = PasteOutcome::LeftOnClipboard;
+  h.state->speech_engine.store(std::make_shared<FakeSpeechEngine>(h.log, "engine 1"));
+  h.state->status.store(status::Idle{});
+  std::jthread loop([&](std::stop_token stop) { hotkey_event_loop(h.state, stop); });
+  const auto toggle_twice = [&](int dictation) {
+    ASSERT_TRUE(h.send_command(HotkeyEvent::Toggled));
+    ASSERT_TRUE(h.shell->wait_for(R"(status {"kind":"recording"})", dictation));
+    ASSERT_TRUE(h.microphone->wait_until_played(static_cast<std::size_t>(dictation)));
+    ASSERT_TRUE(h.send_command(HotkeyEvent::Toggled));
+    ASSERT_TRUE(h.shell->wait_for("stats ", dictation));
+  };
+  toggle_twice(1);
+  EXPECT_EQ(h.state->hotkey_error.get(),
+            "Skrivebordet gir ingen global hurtigtast. Knytt «vorla toggle» til en "
+            "tastatursnarvei.");
+  ASSERT_TRUE(h.shell->wait_until([](const auto& lines) {
+    return last_status_is(
+        lines,
+        R"({"kind":"error","message":"Teksten ligger på utklippstavlen. Lim inn med Ctrl+V."})");
+  }));
+  // The error returns to idle after its delay; the next text left behind is not told again.
+  // The delay starts just after the status shows, so the clock moves in steps until then.
+  const auto idle = [](const auto& lines) { return last_status_is(lines, kIdle); };
+  for (int step = 0; step < 10 && !idle(h.shell->calls()); ++step) {
+    h.clock.advance(1s);
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(idle(h.shell->calls())) << ::testing::PrintToString(h.shell->calls());
+  toggle_twice(2);
+  ASSERT_TRUE(h.shell->wait_until([](const auto& lines) { return last_status_is(lines, kIdle); }));
+  EXPECT_THAT(h.log->lines(), Contains("paste \"Hei og hå.\" restore=true"));
 }
 
 TEST(HotkeyLoopTest, AStopEndsTheLoopWhileItRetriesAndWhileItWaitsForKeys) {

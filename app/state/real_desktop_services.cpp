@@ -5,19 +5,24 @@
 namespace vorla {
 namespace {
 
-Result<void> as_result(std::expected<void, PasteError> outcome) {
+template <typename T>
+Result<T> as_result(std::expected<T, PasteError> outcome) {
   if (!outcome)
     return std::unexpected(Error::carrying(std::move(outcome.error())));
-  return {};
+  if constexpr (std::is_void_v<T>)
+    return {};
+  else
+    return std::move(outcome).value();
 }
 
 }  // namespace
 
 std::expected<HotkeyListener, HotkeyError> RealDesktopServices::start_listener(Hotkey hotkey) {
-  return vorla::start_listener(hotkey);
+  return vorla::start_listener(hotkey, session_);
 }
 
-Result<void> RealDesktopServices::paste_text(const std::string& text, bool restore_clipboard) {
+Result<PasteOutcome> RealDesktopServices::paste_text(const std::string& text,
+                                                     bool restore_clipboard) {
   return as_result(vorla::paste_text(text, restore_clipboard, paste_));
 }
 

@@ -8,8 +8,11 @@ namespace vorla {
 // The system's keyboard, clipboard, sounds and permissions.
 class RealDesktopServices final : public DesktopServices {
  public:
+  explicit RealDesktopServices(DesktopSession session) : session_(session), paste_(session) {}
+
+  DesktopSession session() const override { return session_; }
   std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) override;
-  Result<void> paste_text(const std::string& text, bool restore_clipboard) override;
+  Result<PasteOutcome> paste_text(const std::string& text, bool restore_clipboard) override;
   Result<void> copy_text(const std::string& text) override;
   void play_cue(Cue cue) override;
   std::optional<bool> accessibility_trusted() override;
@@ -18,6 +21,7 @@ class RealDesktopServices final : public DesktopServices {
   void test_paste(bool restore_clipboard, TaskRunner& runner) override;
 
  private:
+  const DesktopSession session_;
   SystemPaste paste_;
 };
 

@@ -16,6 +16,7 @@
 #include "core/util/task_runner.h"
 #include "engine/llama/llama_server.h"
 #include "platform/hotkey.h"
+#include "platform/paste.h"
 #include "platform/permissions.h"
 #include "platform/sound.h"
 
@@ -49,8 +50,10 @@ class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
 
+  // The kind of desktop session the services serve.
+  virtual DesktopSession session() const = 0;
   virtual std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) = 0;
-  virtual Result<void> paste_text(const std::string& text, bool restore_clipboard) = 0;
+  virtual Result<PasteOutcome> paste_text(const std::string& text, bool restore_clipboard) = 0;
   virtual Result<void> copy_text(const std::string& text) = 0;
   virtual void play_cue(Cue cue) = 0;
   // Whether the system lets the program observe and synthesise keys; empty where the

@@ -4,11 +4,9 @@
 #include <optional>
 
 #include "core/models/download_error.h"
+#include "core/util/executable_search.h"
 
 namespace vorla {
-
-// Whether `path` is a regular file (after following links) that this process may run.
-bool is_executable_file(const std::filesystem::path& path);
 
 // A `llama-server` the user provides instead of the downloaded build, in this order:
 // the path in VORLA_LLAMA_SERVER, used as it is (an error when it is not an executable

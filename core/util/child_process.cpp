@@ -1,19 +1,24 @@
 #include "core/util/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/util/channel.h"
+#include "core/util/file_descriptor.h"
 #include "core/util/oneshot.h"
 #include "core/util/thread.h"
 
@@ -38,7 +43,8 @@ ExitStatus exit_status_from(int wait_status) {
 // Only async-signal-safe calls from here on: the parent has other threads. The child ends
 // with its parent: SIGKILL when the thread that forked it ends, which is the forking thread
 // below and so the process; and at once if the parent has already gone.
-[[noreturn]] void exec_in_child(pid_t parent, const char* path, char* const* argv, int report_fd) {
+[[noreturn]] void exec_in_child(pid_t parent, const char* path, char* const* argv,
+                                ChildStreams streams, int report_fd) {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
     report_errno_and_exit(report_fd);
   if (getppid() != parent)
@@ -57,8 +63,11 @@ ExitStatus exit_status_from(int wait_status) {
   }
   const int null_in = open("/dev/null", O_RDONLY);
   const int null_out = open("/dev/null", O_WRONLY);
-  if (null_in < 0 || null_out < 0 || dup2(null_in, STDIN_FILENO) < 0 ||
-      dup2(null_out, STDOUT_FILENO) < 0 || dup2(null_out, STDERR_FILENO) < 0) {
+  // dup2 leaves the copy open across exec even where the original is close-on-exec.
+  const auto chosen = [](int given, int null) { return given >= 0 ? given : null; };
+  if (null_in < 0 || null_out < 0 || dup2(chosen(streams.input, null_in), STDIN_FILENO) < 0 ||
+      dup2(chosen(streams.output, null_out), STDOUT_FILENO) < 0 ||
+      dup2(chosen(streams.errors, null_out), STDERR_FILENO) < 0) {
     report_errno_and_exit(report_fd);
   }
   for (const int opened : {null_in, null_out}) {
@@ -74,7 +83,7 @@ ExitStatus exit_status_from(int wait_status) {
 
 // Forks `argv` as a child of the forking thread. Fails with the system's reason when the
 // program cannot be started.
-Result<pid_t> fork_child(const char* path, char* const* argv) {
+Result<pid_t> fork_child(const char* path, char* const* argv, ChildStreams streams) {
   // The child writes errno here if it cannot exec; a successful exec closes it empty.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0)
@@ -83,7 +92,7 @@ Result<pid_t> fork_child(const char* path, char* const* argv) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
-    exec_in_child(parent, path, argv, report[1]);
+    exec_in_child(parent, path, argv, streams, report[1]);
   }
   const int fork_error = errno;
   close(report[1]);
@@ -114,9 +123,9 @@ class ForkingThread {
     return forking;
   }
 
-  Result<pid_t> start(const char* path, char* const* argv) {
+  Result<pid_t> start(const char* path, char* const* argv, ChildStreams streams) {
     auto [reply, answer] = make_oneshot<Result<pid_t>>();
-    jobs_->send(Job{path, argv, std::move(reply)});
+    jobs_->send(Job{path, argv, streams, std::move(reply)});
     auto started = std::move(answer).recv();
     if (!started)
       return fail("the thread that starts child processes has ended");
@@ -127,6 +136,7 @@ class ForkingThread {
   struct Job {
     const char* path;
     char* const* argv;
+    ChildStreams streams;
     OneshotSender<Result<pid_t>> reply;
   };
 
@@ -141,7 +151,7 @@ class ForkingThread {
       thread_ = std::thread([queue = std::move(queue)]() mutable {
         set_current_thread_name(std::string(CHILD_FORKING_THREAD_NAME));
         while (auto job = queue.recv())
-          std::move(job->reply).send(fork_child(job->path, job->argv));
+          std::move(job->reply).send(fork_child(job->path, job->argv, job->streams));
       });
     } catch (const std::system_error&) {
       pthread_sigmask(SIG_SETMASK, &caller, nullptr);
@@ -162,7 +172,8 @@ class ForkingThread {
 }  // namespace
 
 Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
-                                         std::span<const std::string> arguments) {
+                                         std::span<const std::string> arguments,
+                                         ChildStreams streams) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -176,7 +187,7 @@ Result<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
   } catch (const std::system_error& error) {
     return fail("could not start the thread that starts child processes", Error(error.what()));
   }
-  auto pid = VORLA_TRY(forking->start(program.c_str(), argv.data()));
+  auto pid = VORLA_TRY(forking->start(program.c_str(), argv.data(), streams));
   return ChildProcess(pid);
 }
 
@@ -210,6 +221,27 @@ Result<std::optional<ExitStatus>> ChildProcess::try_wait() {
     return std::nullopt;
   ended_ = exit_status_from(wait_status);
   return ended_;
+}
+
+Result<std::optional<ExitStatus>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
+  if (ended_ || pid_ < 0)
+    return ended_;
+  // A pidfd becomes readable when the child ends, so the wait needs no polling loop.
+  const UniqueFd child(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+  if (!child)
+    return std::unexpected(os_error(errno));
+  pollfd ended{.fd = child.get(), .events = POLLIN, .revents = 0};
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int ready = poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready >= 0)
+      break;  // ended, or the time is up
+    if (errno != EINTR)
+      return std::unexpected(os_error(errno));
+  }
+  return try_wait();
 }
 
 void ChildProcess::kill_and_wait() {

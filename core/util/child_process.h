@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -25,17 +26,26 @@ struct ExitStatus {
   bool operator==(const ExitStatus&) const = default;
 };
 
-// A child process whose standard input, output and error are the null device; it inherits
-// the working folder and the environment. The object owns the child: dropping it kills the
-// child (SIGKILL) unless it has already been reaped, and waits for it, so no zombie or
-// stray process outlives its owner. The child never outlives this process either: however
+// Descriptors a child gets as its standard input, output and error; -1 for the null device.
+// The child gets copies; the caller keeps and closes its own.
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+  int errors = -1;
+};
+
+// A child process whose standard streams are the null device unless `ChildStreams` says
+// otherwise; it inherits the working folder and the environment. The object owns the child:
+// dropping it kills the child (SIGKILL) unless it has already been reaped, and waits for it, so no
+// zombie or stray process outlives its owner. The child never outlives this process either: however
 // the process ends (killed, crashed), the system kills the child with it.
 class ChildProcess {
  public:
   // Starts `program` (a path, not searched in PATH) with `arguments` after the program
   // name. Fails with the system's description when the program cannot be started.
   static Result<ChildProcess> start(const std::filesystem::path& program,
-                                    std::span<const std::string> arguments);
+                                    std::span<const std::string> arguments,
+                                    ChildStreams streams = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -48,6 +58,9 @@ class ChildProcess {
   // Without waiting: how the child ended, or nothing while it still runs. A child found
   // ended is reaped, and the same status is given again on later calls.
   Result<std::optional<ExitStatus>> try_wait();
+
+  // Waits up to `limit` for the child to end: how it ended, or nothing while it still runs.
+  Result<std::optional<ExitStatus>> wait_for(std::chrono::milliseconds limit);
 
   // Kills the child unless it has been reaped, then waits until it is gone.
   void kill_and_wait();

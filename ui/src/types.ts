@@ -45,6 +45,9 @@ export interface PlatformInfo {
   models: OptionEntry[];
   formatters: OptionEntry[];
   hotkey_hint: string;
+  // The keys the desktop assigned to dictation where the desktop decides them (Wayland's
+  // global shortcuts); null where Vorla watches the chosen key itself.
+  hotkey_trigger: string | null;
 }
 
 export interface HistoryEntry {

@@ -18,11 +18,8 @@ struct Dictation : Harness {
     engine = std::make_shared<FakeSpeechEngine>(log, "engine 1");
     state->speech_engine.store(engine);
     state->status.store(status::Idle{});
-    hotkey_thread = std::thread([state = state] { hotkey_event_loop(state, {}); });
-  }
-  ~Dictation() {
-    desktop->close_listener();
-    hotkey_thread.join();
+    hotkey_thread =
+        std::jthread([state = state](std::stop_token stop) { hotkey_event_loop(state, stop); });
   }
 
   // Holds the key for the microphone's whole script, then lets go.
@@ -39,7 +36,7 @@ struct Dictation : Harness {
   }
 
   std::shared_ptr<FakeSpeechEngine> engine;
-  std::thread hotkey_thread;
+  std::jthread hotkey_thread;
   int recordings = 0;
 };
 

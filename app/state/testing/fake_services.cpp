@@ -109,11 +109,11 @@ std::expected<HotkeyListener, HotkeyError> FakeDesktop::start_listener(Hotkey ho
   return HotkeyListener(std::move(receiver), hotkey_);
 }
 
-Result<void> FakeDesktop::paste_text(const std::string& text, bool restore_clipboard) {
+Result<PasteOutcome> FakeDesktop::paste_text(const std::string& text, bool restore_clipboard) {
   log_->add(fmt::format("paste \"{}\" restore={}", text, restore_clipboard));
   if (paste_error)
     return std::unexpected(*paste_error);
-  return {};
+  return paste_outcome;
 }
 
 Result<void> FakeDesktop::copy_text(const std::string& text) {
@@ -134,11 +134,6 @@ bool FakeDesktop::send(HotkeyEvent event) {
     return false;
   }
   return events_->send(event);
-}
-
-void FakeDesktop::close_listener() {
-  std::lock_guard lock(mutex_);
-  events_.reset();
 }
 
 bool FakeDesktop::press() {

@@ -100,8 +100,9 @@ class FakeDesktop final : public DesktopServices {
  public:
   explicit FakeDesktop(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
 
+  DesktopSession session() const override { return session_kind; }
   std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) override;
-  Result<void> paste_text(const std::string& text, bool restore_clipboard) override;
+  Result<PasteOutcome> paste_text(const std::string& text, bool restore_clipboard) override;
   Result<void> copy_text(const std::string& text) override;
   void play_cue(Cue cue) override;
   std::optional<bool> accessibility_trusted() override { return accessibility; }
@@ -116,14 +117,15 @@ class FakeDesktop final : public DesktopServices {
   // Blocks (real time, at most 10 s) until a listener has been handed out; then sends.
   bool press();
   bool release();
-  // Ends the listener's event stream, as a listener that stops would.
-  void close_listener();
   // The hotkey the running listener matches now.
   std::optional<Hotkey> listener_hotkey() const;
 
+  DesktopSession session_kind = DesktopSession::X11;
   // What the next start_listener calls answer, in order; afterwards they succeed.
   std::deque<HotkeyError> listener_failures;
   std::optional<Error> paste_error;
+  // What a paste that does not fail reports.
+  PasteOutcome paste_outcome = PasteOutcome::Pasted;
   std::optional<bool> accessibility;
   // Cues start the real player processes instead of being logged. Set before any press.
   bool real_cues = false;

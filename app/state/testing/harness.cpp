@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "core/util/oneshot.h"
 
@@ -80,6 +82,16 @@ bool last_status_is(const std::vector<std::string>& lines, std::string_view json
 
 std::vector<std::string> Harness::statuses() const {
   return status_payloads(shell->calls());
+}
+
+bool Harness::send_command(HotkeyEvent event) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const auto commands = state->hotkey_commands.get())
+      return commands->send(event);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 }  // namespace vorla::testing

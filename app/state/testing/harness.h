@@ -33,6 +33,10 @@ struct Harness {
   // The status events so far, as their JSON.
   std::vector<std::string> statuses() const;
 
+  // Sends `event` as the command line would, once the hotkey thread serves commands
+  // (waits up to 10 s, real time, for that).
+  bool send_command(HotkeyEvent event) const;
+
   std::filesystem::path folder;
   std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
   std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();

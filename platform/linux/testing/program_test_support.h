@@ -31,11 +31,20 @@ class FakePrograms {
 
   // A fake `name` that records its call and exits with `exit_code`.
   void add(const std::string& name, int exit_code = 0) {
+    add_script(name, "exit " + std::to_string(exit_code) + "\n");
+  }
+
+  // A fake `name` that records its call, then runs the shell `body` (PATH holds only the
+  // fakes: name other programs by their full path).
+  void add_script(const std::string& name, const std::string& body) {
     const auto path = folder_ / name;
     std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $*\" >> '" << calls_path().string()
-                        << "'\nexit " << exit_code << "\n";
+                        << "'\n"
+                        << body;
     chmod(path.c_str(), 0755);
   }
+
+  const std::filesystem::path& folder() const { return folder_; }
 
   std::filesystem::path calls_path() const { return folder_ / "calls"; }
 

@@ -15,7 +15,8 @@ export interface PageProps {
   reloadHistory: () => void;
 }
 
-// The label of the chosen hotkey in the platform's list, or its id when the list lacks it.
+// The keys that start a dictation: those the desktop assigned, else the label of the
+// chosen hotkey in the platform's list, or its id when the list lacks it.
 export function hotkeyLabel(platform: PlatformInfo, hotkey: string): string {
-  return platform.hotkeys.find((entry) => entry.id === hotkey)?.label ?? hotkey;
+  return platform.hotkey_trigger ?? platform.hotkeys.find((entry) => entry.id === hotkey)?.label ?? hotkey;
 }

@@ -95,6 +95,15 @@ describe('the settings page', () => {
     ]);
   });
 
+  it('shows the keys the desktop assigned, there and on every key cap', () => {
+    const {props} = pageProps({platform: {...PLATFORM, hotkey_trigger: 'Ctrl+Alt+Space'}});
+    const {root} = mount(<SettingsPage {...props} />);
+    expect(texts(root, '.row-label, label').slice(0, 2)).toEqual(['Hold inne', 'Skrivebordet bruker']);
+    expect(root.querySelector('.row .keycap')?.textContent).toBe('Ctrl+Alt+Space');
+    const overview = mount(<OverviewPage {...props} />);
+    expect(overview.root.querySelector('.status-card .row-hint')?.textContent).toBe('Hold Ctrl+Alt+Space og snakk.');
+  });
+
   it('saves one field per control', () => {
     const {props, saved, bridge} = pageProps();
     const {root} = mount(<SettingsPage {...props} />);

@@ -1,4 +1,4 @@
-import {Card, CardHint, ChoiceRow, Row, SwitchRow} from './blocks';
+import {Card, CardHint, ChoiceRow, KeyCap, Row, SwitchRow} from './blocks';
 import type {PageProps} from './page_props';
 import {UpdateCard} from './update_card';
 
@@ -14,6 +14,11 @@ export function SettingsPage({bridge, platform, settings, save}: PageProps) {
       <Card title="Hurtigtast">
         <ChoiceRow label="Hold inne" options={platform.hotkeys} value={settings.hotkey}
                    onChoose={(hotkey) => save({hotkey})} />
+        {platform.hotkey_trigger !== null && (
+          <Row label="Skrivebordet bruker">
+            <KeyCap label={platform.hotkey_trigger} />
+          </Row>
+        )}
         <CardHint>{platform.hotkey_hint}</CardHint>
       </Card>
       <Card title="Tale">

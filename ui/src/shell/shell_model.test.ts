@@ -145,6 +145,14 @@ describe('keeping fresh', () => {
     expect(model.state.accessibility).toBe(false);
   });
 
+  it('asks for the platform again when the desktop assigns the hotkey other keys', async () => {
+    const {model, bridge} = await loaded();
+    bridge.answer('get_platform', () => ({...PLATFORM, hotkey_trigger: 'Ctrl+Alt+Space'}));
+    bridge.emit('platform', null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.state.platform?.hotkey_trigger).toBe('Ctrl+Alt+Space');
+  });
+
   it.each([
     ['history', 'history'],
     ['general', 'general'],

@@ -123,7 +123,7 @@ export class ShellModel extends Store<ShellState> {
   // One attempt: each reply is stored as it comes, even after the attempt timed out.
   #loadEverything(): Promise<unknown> {
     return Promise.all([
-      this.bridge.invoke<PlatformInfo>('get_platform').then((platform) => this.update({platform})),
+      this.#refreshPlatform(),
       this.bridge.invoke<Settings>('get_settings').then((settings) => this.update({settings})),
       this.#refreshStats(),
       this.#refreshPermissions(),
@@ -141,6 +141,8 @@ export class ShellModel extends Store<ShellState> {
       }),
       this.bridge.listen('history', () => ignoreFailure(this.#refreshHistory())),
       this.bridge.listen('stats', () => ignoreFailure(this.#refreshStats())),
+      // The desktop assigned the hotkey's keys, or assigned others.
+      this.bridge.listen('platform', () => ignoreFailure(this.#refreshPlatform())),
       this.bridge.listen<Permissions>(
           'permissions', (permissions) => this.update({accessibility: permissions.accessibility})),
       this.bridge.listen('navigate', (page) => {
@@ -159,6 +161,10 @@ export class ShellModel extends Store<ShellState> {
         unlisten();
       clearInterval(poll);
     };
+  }
+
+  #refreshPlatform(): Promise<void> {
+    return this.bridge.invoke<PlatformInfo>('get_platform').then((platform) => this.update({platform}));
   }
 
   #refreshStatus(): Promise<void> {

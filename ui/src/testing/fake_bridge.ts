@@ -79,6 +79,7 @@ export const PLATFORM: PlatformInfo = {
   models: [{id: 'large', label: 'Large (1,1 GB, best)'}],
   formatters: [{id: 'rules', label: 'Regler: tegnsetting og fyllord'}],
   hotkey_hint: 'Et hint.',
+  hotkey_trigger: null,
 };
 
 export const SETTINGS: Settings = {

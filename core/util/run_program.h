@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/util/child_process.h"
+#include "core/util/error.h"
+
+namespace vorla {
+
+struct RunOptions {
+  // Written to the program's standard input, which then closes.
+  std::string_view input = {};
+  // Whether to collect standard output and error; leave it off for programs that leave a
+  // process of their own behind holding them (wl-copy), or the run would last as long as
+  // that one.
+  bool capture_output = false;
+  // The program is killed once this has passed.
+  std::chrono::milliseconds time_limit{2000};
+  // Output beyond this is dropped, so a runaway program cannot fill the memory.
+  std::size_t output_limit = 16 * 1024 * 1024;
+};
+
+// How a finished run ended, with what it printed when asked for.
+struct ProgramRun {
+  ExitStatus status;
+  std::string output;
+  // Standard error, its first kilobytes, for the log.
+  std::string errors;
+
+  // "exited with 1: <errors>", for the log.
+  std::string describe() const;
+
+  bool succeeded() const { return status == ExitStatus{ExitStatus::Kind::Exited, 0}; }
+};
+
+// Runs `program` (a path) to its end. Fails when it cannot be started or does not end
+// within the time limit (it is killed then).
+Result<ProgramRun> run_program(const std::filesystem::path& program,
+                               std::span<const std::string> arguments, const RunOptions& options);
+
+}  // namespace vorla
