@@ -19,8 +19,6 @@ namespace {
 constinit TargetLogger hotkey_log{"vorla_platform::linux::hotkey"};
 
 constexpr char SHORTCUTS_INTERFACE[] = "org.freedesktop.portal.GlobalShortcuts";
-constexpr char SESSION_INTERFACE[] = "org.freedesktop.portal.Session";
-constexpr char PROPERTIES_INTERFACE[] = "org.freedesktop.DBus.Properties";
 constexpr char SHORTCUT_ID[] = "dictate";
 constexpr char SHORTCUT_DESCRIPTION[] = "Diktering";
 
@@ -65,7 +63,7 @@ class PortalShortcuts {
         options_(std::move(options)) {}
   PortalShortcuts(const PortalShortcuts&) = delete;
   PortalShortcuts& operator=(const PortalShortcuts&) = delete;
-  ~PortalShortcuts() { close_session(session_); }
+  ~PortalShortcuts() { close_portal_session(bus_, session_); }
 
   // Checks that the portal offers global shortcuts, creates the session and binds the
   // shortcut.
@@ -74,17 +72,14 @@ class PortalShortcuts {
   void run();
 
  private:
-  Result<std::uint32_t> read_version();
   Result<void> set_up();
   Result<void> subscribe(const char* member, sd_bus_message_handler_t handler, BusSlot& slot);
-  Result<std::string> create_session();
   // Proposes `trigger` for the shortcut in `session`; on success, stores what the desktop
   // assigned.
   Result<PortalResponse> bind(const std::string& session, const std::string& trigger);
   Result<PortalResponse> bind_in_new_session(const std::string& trigger);
   void follow_hotkey();
   void store_assigned(std::optional<std::string> trigger);
-  void close_session(const std::string& session);
   void set_pressed(bool pressed);
   void on_activation(sd_bus_message* signal, bool active);
   void on_shortcuts_changed(sd_bus_message* signal);
@@ -104,7 +99,7 @@ class PortalShortcuts {
 };
 
 std::expected<void, HotkeyError> PortalShortcuts::install() {
-  auto version = read_version();
+  auto version = portal_interface_version(bus_, SHORTCUTS_INTERFACE, options_.answer_timeout);
   if (!version)
     return std::unexpected(HotkeyError::not_offered(
         Error("the desktop portal offers no global shortcuts", std::move(version.error()))));
@@ -113,17 +108,6 @@ std::expected<void, HotkeyError> PortalShortcuts::install() {
   hotkey_log->info("the hotkey comes from the desktop portal's global shortcuts (version {})",
                    *version);
   return {};
-}
-
-Result<std::uint32_t> PortalShortcuts::read_version() {
-  auto call = VORLA_TRY(bus_.method_call(PORTAL_SERVICE, PORTAL_PATH, PROPERTIES_INTERFACE, "Get"));
-  VORLA_TRY(check_bus(sd_bus_message_append(call.get(), "ss", SHORTCUTS_INTERFACE, "version"),
-                      "could not ask for the version"));
-  auto reply = VORLA_TRY(bus_.call(call.get(), options_.answer_timeout));
-  std::uint32_t version = 0;
-  VORLA_TRY(check_bus(sd_bus_message_read(reply.get(), "v", "u", &version),
-                      "the version is not a number"));
-  return version;
 }
 
 Result<void> PortalShortcuts::set_up() {
@@ -150,7 +134,7 @@ Result<void> PortalShortcuts::set_up() {
       },
       shortcuts_changed_));
 
-  auto session = create_session();
+  auto session = create_portal_session(bus_, SHORTCUTS_INTERFACE, options_.answer_timeout);
   if (!session)
     return fail("could not create a global shortcuts session", std::move(session.error()));
   session_ = std::move(*session);
@@ -171,30 +155,6 @@ Result<void> PortalShortcuts::subscribe(const char* member, sd_bus_message_handl
                       "could not subscribe to the portal's shortcut signals"));
   slot.reset(raw);
   return {};
-}
-
-Result<std::string> PortalShortcuts::create_session() {
-  auto call = VORLA_TRY(
-      bus_.method_call(PORTAL_SERVICE, PORTAL_PATH, SHORTCUTS_INTERFACE, "CreateSession"));
-  const std::string token = portal_token();
-  const std::string session_token = portal_token();
-  VORLA_TRY(
-      check_bus(sd_bus_message_append(call.get(), "a{sv}", 2, "handle_token", "s", token.c_str(),
-                                      "session_handle_token", "s", session_token.c_str()),
-                "could not make the CreateSession call"));
-  auto response = VORLA_TRY(call_portal(bus_, call.get(), token, options_.answer_timeout));
-  if (!response.succeeded())
-    return std::unexpected(response.refusal());
-  std::optional<std::string> session;
-  VORLA_TRY(read_vardict(response.results.get(), [&](std::string_view key) -> Result<bool> {
-    if (key != "session_handle")
-      return false;
-    session = VORLA_TRY(read_text_variant(response.results.get()));
-    return true;
-  }));
-  if (!session || session->empty())
-    return fail("the portal named no session");
-  return std::move(*session);
 }
 
 Result<PortalResponse> PortalShortcuts::bind(const std::string& session,
@@ -233,13 +193,14 @@ Result<PortalResponse> PortalShortcuts::bind(const std::string& session,
 // Some portals bind a session's shortcuts only once; a session of its own takes the new
 // trigger, and the old one goes once the new one holds.
 Result<PortalResponse> PortalShortcuts::bind_in_new_session(const std::string& trigger) {
-  const std::string session = VORLA_TRY(create_session());
+  const std::string session =
+      VORLA_TRY(create_portal_session(bus_, SHORTCUTS_INTERFACE, options_.answer_timeout));
   auto bound = bind(session, trigger);
   if (!bound || !bound->succeeded()) {
-    close_session(session);
+    close_portal_session(bus_, session);
     return bound;
   }
-  close_session(session_);
+  close_portal_session(bus_, session_);
   session_ = session;
   // The shortcut held down went with its session.
   set_pressed(false);
@@ -274,15 +235,6 @@ void PortalShortcuts::store_assigned(std::optional<std::string> trigger) {
   else
     hotkey_log->info("the desktop assigned no keys to dictation");
   hotkey_->set_assigned_trigger(std::move(trigger));
-}
-
-void PortalShortcuts::close_session(const std::string& session) {
-  if (session.empty() || bus_.lost())
-    return;
-  auto call = bus_.method_call(PORTAL_SERVICE, session.c_str(), SESSION_INTERFACE, "Close");
-  if (!call || !bus_.send_without_reply(call->get()))
-    return;
-  bus_.flush();
 }
 
 void PortalShortcuts::set_pressed(bool pressed) {

@@ -15,6 +15,8 @@ namespace {
 constinit TargetLogger portal_log{"vorla_platform::linux::portal"};
 
 constexpr char REQUEST_INTERFACE[] = "org.freedesktop.portal.Request";
+constexpr char SESSION_INTERFACE[] = "org.freedesktop.portal.Session";
+constexpr char PROPERTIES_INTERFACE[] = "org.freedesktop.DBus.Properties";
 
 std::uint64_t to_usec(std::chrono::milliseconds duration) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(duration.count(), 0)) * 1000;
@@ -145,6 +147,51 @@ Result<PortalResponse> call_portal(DbusConnection& bus, sd_bus_message* call,
     return fail("the portal request ended without a response", std::move(waited.error()));
   }
   return request.take();
+}
+
+Result<std::uint32_t> portal_interface_version(DbusConnection& bus, const char* interface,
+                                               std::chrono::milliseconds timeout) {
+  auto call = VORLA_TRY(bus.method_call(PORTAL_SERVICE, PORTAL_PATH, PROPERTIES_INTERFACE, "Get"));
+  VORLA_TRY(check_bus(sd_bus_message_append(call.get(), "ss", interface, "version"),
+                      "could not ask for the version"));
+  auto reply = VORLA_TRY(bus.call(call.get(), timeout));
+  std::uint32_t version = 0;
+  VORLA_TRY(check_bus(sd_bus_message_read(reply.get(), "v", "u", &version),
+                      "the version is not a number"));
+  return version;
+}
+
+Result<std::string> create_portal_session(DbusConnection& bus, const char* interface,
+                                          std::chrono::milliseconds timeout) {
+  auto call = VORLA_TRY(bus.method_call(PORTAL_SERVICE, PORTAL_PATH, interface, "CreateSession"));
+  const std::string token = portal_token();
+  const std::string session_token = portal_token();
+  VORLA_TRY(
+      check_bus(sd_bus_message_append(call.get(), "a{sv}", 2, "handle_token", "s", token.c_str(),
+                                      "session_handle_token", "s", session_token.c_str()),
+                "could not make the CreateSession call"));
+  auto response = VORLA_TRY(call_portal(bus, call.get(), token, timeout));
+  if (!response.succeeded())
+    return std::unexpected(response.refusal());
+  std::optional<std::string> session;
+  VORLA_TRY(read_vardict(response.results.get(), [&](std::string_view key) -> Result<bool> {
+    if (key != "session_handle")
+      return false;
+    session = VORLA_TRY(read_text_variant(response.results.get()));
+    return true;
+  }));
+  if (!session || session->empty())
+    return fail("the portal named no session");
+  return std::move(*session);
+}
+
+void close_portal_session(DbusConnection& bus, const std::string& session) {
+  if (session.empty() || bus.lost())
+    return;
+  auto call = bus.method_call(PORTAL_SERVICE, session.c_str(), SESSION_INTERFACE, "Close");
+  if (!call || !bus.send_without_reply(call->get()))
+    return;
+  bus.flush();
 }
 
 }  // namespace vorla

@@ -44,4 +44,17 @@ std::string predicted_request_path(std::string_view unique_name, std::string_vie
 Result<PortalResponse> call_portal(DbusConnection& bus, sd_bus_message* call,
                                    std::string_view token, std::chrono::milliseconds timeout);
 
+// The version property of the portal's `interface`. Fails at once when the bus has no
+// portal, or the portal no such interface.
+Result<std::uint32_t> portal_interface_version(DbusConnection& bus, const char* interface,
+                                               std::chrono::milliseconds timeout);
+
+// Calls CreateSession of the portal's `interface`, which takes only the handle tokens, and
+// gives the new session's handle. Fails too when the portal refuses.
+Result<std::string> create_portal_session(DbusConnection& bus, const char* interface,
+                                          std::chrono::milliseconds timeout);
+
+// Best-effort: ends `session` at the portal without waiting. Nothing when it is empty.
+void close_portal_session(DbusConnection& bus, const std::string& session);
+
 }  // namespace vorla

@@ -16,6 +16,7 @@ namespace vorla::testing {
 namespace {
 
 constexpr char CONTROL_INTERFACE[] = "org.vorla.testing.PortalMock";
+constexpr char REMOTE_DESKTOP_CONTROL_INTERFACE[] = "org.vorla.testing.RemoteDesktopMock";
 constexpr auto STARTUP_LIMIT = std::chrono::seconds(10);
 
 // Any client may own any name and talk to any other: the mock portal takes the portal's
@@ -124,22 +125,22 @@ Result<std::unique_ptr<PortalMock>> PortalMock::start(const PrivateBus& bus,
   return std::unique_ptr<PortalMock>(new PortalMock(std::move(process), std::move(control)));
 }
 
-void PortalMock::call(const char* member, const char* types, const std::string& first,
-                      const std::string& second) {
+void PortalMock::call(const char* interface, const char* member, const char* types,
+                      const std::string& first, const std::string& second) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   const int result =
-      sd_bus_call_method(control_.get(), PORTAL_SERVICE, PORTAL_PATH, CONTROL_INTERFACE, member,
-                         &error, nullptr, types, first.c_str(), second.c_str());
+      sd_bus_call_method(control_.get(), PORTAL_SERVICE, PORTAL_PATH, interface, member, &error,
+                         nullptr, types, first.c_str(), second.c_str());
   if (result < 0)
     ADD_FAILURE() << "the mock portal failed " << member << ": " << bus_error(error).display();
   sd_bus_error_free(&error);
 }
 
-std::vector<std::string> PortalMock::strings(const char* member) {
+std::vector<std::string> PortalMock::strings(const char* interface, const char* member) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* raw = nullptr;
-  const int result = sd_bus_call_method(control_.get(), PORTAL_SERVICE, PORTAL_PATH,
-                                        CONTROL_INTERFACE, member, &error, &raw, "");
+  const int result = sd_bus_call_method(control_.get(), PORTAL_SERVICE, PORTAL_PATH, interface,
+                                        member, &error, &raw, "");
   const BusMessage reply(raw);
   std::vector<std::string> values;
   char** read = nullptr;
@@ -157,35 +158,55 @@ std::vector<std::string> PortalMock::strings(const char* member) {
 }
 
 void PortalMock::configure(const std::string& settings) {
-  call("Configure", "s", settings);
+  call(CONTROL_INTERFACE, "Configure", "s", settings);
 }
 
 void PortalMock::activate(const std::string& session, const std::string& id) {
-  call("Activate", "ss", session, id);
+  call(CONTROL_INTERFACE, "Activate", "ss", session, id);
 }
 
 void PortalMock::deactivate(const std::string& session, const std::string& id) {
-  call("Deactivate", "ss", session, id);
+  call(CONTROL_INTERFACE, "Deactivate", "ss", session, id);
 }
 
 void PortalMock::change_shortcuts(const std::string& session, const std::string& description) {
-  call("ChangeShortcuts", "ss", session, description);
+  call(CONTROL_INTERFACE, "ChangeShortcuts", "ss", session, description);
 }
 
 std::vector<std::string> PortalMock::sessions() {
-  return strings("Sessions");
+  return strings(CONTROL_INTERFACE, "Sessions");
 }
 
 std::vector<std::string> PortalMock::closed_sessions() {
-  return strings("ClosedSessions");
+  return strings(CONTROL_INTERFACE, "ClosedSessions");
 }
 
 std::vector<std::string> PortalMock::bound_triggers() {
-  return strings("BoundTriggers");
+  return strings(CONTROL_INTERFACE, "BoundTriggers");
 }
 
 std::vector<std::string> PortalMock::bound_sessions() {
-  return strings("BoundSessions");
+  return strings(CONTROL_INTERFACE, "BoundSessions");
+}
+
+void PortalMock::configure_remote_desktop(const std::string& settings) {
+  call(REMOTE_DESKTOP_CONTROL_INTERFACE, "Configure", "s", settings);
+}
+
+void PortalMock::end_remote_desktop_session(const std::string& session) {
+  call(REMOTE_DESKTOP_CONTROL_INTERFACE, "EndSession", "o", session);
+}
+
+std::vector<std::string> PortalMock::remote_desktop_calls() {
+  return strings(REMOTE_DESKTOP_CONTROL_INTERFACE, "Calls");
+}
+
+std::vector<std::string> PortalMock::remote_desktop_sessions() {
+  return strings(REMOTE_DESKTOP_CONTROL_INTERFACE, "Sessions");
+}
+
+std::vector<std::string> PortalMock::closed_remote_desktop_sessions() {
+  return strings(REMOTE_DESKTOP_CONTROL_INTERFACE, "ClosedSessions");
 }
 
 }  // namespace vorla::testing

@@ -62,13 +62,24 @@ class PortalMock {
   std::vector<std::string> bound_triggers();
   std::vector<std::string> bound_sessions();
 
+  // The RemoteDesktop interface, from remote_desktop_mock.py.
+  // Forgets what it saw and sets how it answers: JSON, see remote_desktop_mock.py.
+  void configure_remote_desktop(const std::string& settings = "{}");
+  // Ends `session` from the desktop's side: emits its Closed.
+  void end_remote_desktop_session(const std::string& session);
+  // Every RemoteDesktop call the mock took, in order, as "Member details".
+  std::vector<std::string> remote_desktop_calls();
+  std::vector<std::string> remote_desktop_sessions();
+  // The sessions closed through Session.Close.
+  std::vector<std::string> closed_remote_desktop_sessions();
+
  private:
   PortalMock(ChildProcess process, DbusConnection control)
       : process_(std::move(process)), control_(std::move(control)) {}
 
-  void call(const char* member, const char* types, const std::string& first = {},
-            const std::string& second = {});
-  std::vector<std::string> strings(const char* member);
+  void call(const char* interface, const char* member, const char* types,
+            const std::string& first = {}, const std::string& second = {});
+  std::vector<std::string> strings(const char* interface, const char* member);
 
   ChildProcess process_;
   DbusConnection control_;

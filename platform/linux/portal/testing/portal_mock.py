@@ -2,7 +2,8 @@
 
 Load it with `python3 -m dbusmock -t portal_mock.py -p '{...}'` on a private session
 bus. The parameter "global_shortcuts": false leaves the interface out (no version
-property), as on a portal without it.
+property), as on a portal without it. The RemoteDesktop interface of
+remote_desktop_mock.py comes too, unless "remote_desktop" is false.
 
 CreateSession and BindShortcuts answer through the Response signal of a Request object at
 the path the caller can predict, after the method has returned, as the real portal does
@@ -12,6 +13,7 @@ emits the shortcut signals; see Configure for its settings.
 '''
 
 import json
+import os
 
 import dbus
 import dbus.service
@@ -62,6 +64,9 @@ PORTAL = Portal()
 def load(mock, parameters):
     if parameters.get('global_shortcuts', True):
         mock.AddProperties(MAIN_IFACE, dbus.Dictionary({'version': dbus.UInt32(1)}, signature='sv'))
+    if parameters.get('remote_desktop', True):
+        mock.AddTemplate(os.path.join(os.path.dirname(__file__), 'remote_desktop_mock.py'),
+                         parameters)
 
 
 def assigned_description(trigger):
