@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,7 +58,10 @@ class PasteBackend {
 // holder of the backend are gone.
 class SystemPaste {
  public:
-  explicit SystemPaste(DesktopSession session) : session_(session) {}
+  // `remote_desktop_token`: where a Wayland desktop's permission to type the paste shortcut
+  // through its portal is kept between runs; empty: not kept, so asked for in every run.
+  SystemPaste(DesktopSession session, std::filesystem::path remote_desktop_token)
+      : session_(session), remote_desktop_token_(std::move(remote_desktop_token)) {}
 
   // Fails while there is no clipboard (on Linux: no display, or the session's clipboard
   // programs are missing); a later call tries again.
@@ -65,6 +69,7 @@ class SystemPaste {
 
  private:
   const DesktopSession session_;
+  const std::filesystem::path remote_desktop_token_;
   std::mutex mutex_;
   std::shared_ptr<PasteBackend> backend_;
 };

@@ -1,9 +1,16 @@
 #include "app/state/real_desktop_services.h"
 
+#include "app/state/data_folder.h"
 #include "platform/permissions.h"
 
 namespace vorla {
 namespace {
+
+// Empty without a data folder: the desktop's permission to type then lasts one run.
+std::filesystem::path remote_desktop_token_file() {
+  auto folder = data_folder_location(process_env);
+  return folder ? *folder / "remote_desktop_token" : std::filesystem::path();
+}
 
 template <typename T>
 Result<T> as_result(std::expected<T, PasteError> outcome) {
@@ -16,6 +23,9 @@ Result<T> as_result(std::expected<T, PasteError> outcome) {
 }
 
 }  // namespace
+
+RealDesktopServices::RealDesktopServices(DesktopSession session)
+    : session_(session), paste_(session, remote_desktop_token_file()) {}
 
 std::expected<HotkeyListener, HotkeyError> RealDesktopServices::start_listener(Hotkey hotkey) {
   return vorla::start_listener(hotkey, session_);

@@ -8,7 +8,7 @@ namespace vorla {
 // The system's keyboard, clipboard, sounds and permissions.
 class RealDesktopServices final : public DesktopServices {
  public:
-  explicit RealDesktopServices(DesktopSession session) : session_(session), paste_(session) {}
+  explicit RealDesktopServices(DesktopSession session);
 
   DesktopSession session() const override { return session_; }
   std::expected<HotkeyListener, HotkeyError> start_listener(Hotkey hotkey) override;

@@ -50,12 +50,14 @@ bool nothing_copied(const ProgramRun& run) {
 
 }  // namespace
 
-Result<std::unique_ptr<WaylandClipboard>> WaylandClipboard::find() {
-  return std::make_unique<WaylandClipboard>(Programs{
-      .copy = VORLA_TRY(program_on_path("wl-copy")),
-      .paste = VORLA_TRY(program_on_path("wl-paste")),
-      .type = VORLA_TRY(program_on_path("wtype")),
-  });
+Result<std::unique_ptr<WaylandClipboard>> WaylandClipboard::find(KeystrokeFallback fallback) {
+  return std::make_unique<WaylandClipboard>(
+      Programs{
+          .copy = VORLA_TRY(program_on_path("wl-copy")),
+          .paste = VORLA_TRY(program_on_path("wl-paste")),
+          .type = VORLA_TRY(program_on_path("wtype")),
+      },
+      std::move(fallback));
 }
 
 Result<std::optional<std::string>> WaylandClipboard::read_text() {
@@ -94,7 +96,15 @@ Result<void> WaylandClipboard::write_text(std::string text) {
 }
 
 Result<void> WaylandClipboard::send_paste_keystroke() {
-  return succeeded(run(programs_.type, {"-M", "ctrl", "v", "-m", "ctrl"}), "could not type Ctrl+V");
+  auto typed = run(programs_.type, {"-M", "ctrl", "v", "-m", "ctrl"});
+  if (!fallback_ || (typed && typed->succeeded()))
+    return succeeded(std::move(typed), "could not type Ctrl+V");
+  // Both failures are named: wtype's says why the fallback was needed.
+  const std::string wtype_failure = typed ? typed->describe() : typed.error().display();
+  if (auto fallback = fallback_(); !fallback)
+    return fail("could not type Ctrl+V with wtype (" + wtype_failure + ") nor otherwise",
+                std::move(fallback.error()));
+  return {};
 }
 
 }  // namespace vorla

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/paste.h"
@@ -22,24 +23,29 @@ class WaylandClipboard final : public PasteBackend {
     std::filesystem::path type;   // wtype
   };
 
+  // Another way to type Ctrl+V, for compositors without the virtual keyboard wtype needs.
+  using KeystrokeFallback = std::function<Result<void>()>;
+
   // How long one of the programs may take before it counts as failed: a compositor without
   // data control leaves wl-clipboard waiting for a keyboard focus that may never come.
   static constexpr std::chrono::milliseconds kProgramTimeLimit{1500};
 
   // The programs from PATH; fails naming the first that is missing.
-  static Result<std::unique_ptr<WaylandClipboard>> find();
-  explicit WaylandClipboard(Programs programs) : programs_(std::move(programs)) {}
+  static Result<std::unique_ptr<WaylandClipboard>> find(KeystrokeFallback fallback = {});
+  explicit WaylandClipboard(Programs programs, KeystrokeFallback fallback = {})
+      : programs_(std::move(programs)), fallback_(std::move(fallback)) {}
 
   // The clipboard's text in its richest plain-text type; empty when it holds no text or
   // nothing at all.
   Result<std::optional<std::string>> read_text() override;
   // Offers `text` as UTF-8 plain text under every plain-text type.
   Result<void> write_text(std::string text) override;
-  // Ctrl+V.
+  // Ctrl+V through wtype, or through the fallback when wtype fails.
   Result<void> send_paste_keystroke() override;
 
  private:
   Programs programs_;
+  KeystrokeFallback fallback_;
 };
 
 }  // namespace vorla

@@ -94,6 +94,45 @@ TEST_F(WaylandClipboardTest, ACompositorWithoutAVirtualKeyboardFailsTheKeystroke
             "keyboard protocol");
 }
 
+TEST_F(WaylandClipboardTest, OnlyAFailedWtypeFallsBackAndAFailedFallbackNamesBoth) {
+  const std::string no_virtual_keyboard =
+      "echo 'Compositor does not support the virtual keyboard protocol' >&2\nexit 1\n";
+  struct Case {
+    const char* name;
+    std::string wtype;
+    bool fallback_types;
+    int fallback_calls;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"wtype types", "exit 0\n", true, 0, std::nullopt},
+      {"wtype types, the fallback could not", "exit 0\n", false, 0, std::nullopt},
+      {"wtype fails, the fallback types", no_virtual_keyboard, true, 1, std::nullopt},
+      {"both fail", no_virtual_keyboard, false, 1,
+       "could not type Ctrl+V with wtype (exited with 1: Compositor does not support the "
+       "virtual keyboard protocol) nor otherwise: the desktop refused the keyboard"},
+  };
+  for (const Case& c : cases) {
+    fakes_.add_script("wtype", c.wtype);
+    int calls = 0;
+    auto wayland = WaylandClipboard::find([&]() -> Result<void> {
+      ++calls;
+      if (c.fallback_types)
+        return {};
+      return fail("the desktop refused the keyboard");
+    });
+    ASSERT_TRUE(wayland) << wayland.error().display();
+    auto typed = (*wayland)->send_paste_keystroke();
+    EXPECT_EQ(calls, c.fallback_calls) << c.name;
+    if (c.error) {
+      ASSERT_FALSE(typed) << c.name;
+      EXPECT_EQ(typed.error().display(), *c.error);
+    } else {
+      EXPECT_TRUE(typed) << c.name << ": " << typed.error().display();
+    }
+  }
+}
+
 TEST(WaylandClipboardFindTest, NamesTheMissingProgram) {
   testing::FakePrograms fakes;
   fakes.add("wl-copy");
