@@ -226,10 +226,7 @@ Result<std::optional<ExitStatus>> ChildProcess::try_wait() {
 Result<std::optional<ExitStatus>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
   if (ended_ || pid_ < 0)
     return ended_;
-  // A pidfd becomes readable when the child ends, so the wait needs no polling loop.
-  const UniqueFd child(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
-  if (!child)
-    return std::unexpected(os_error(errno));
+  const UniqueFd child = VORLA_TRY(end_notifier());
   pollfd ended{.fd = child.get(), .events = POLLIN, .revents = 0};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
@@ -242,6 +239,16 @@ Result<std::optional<ExitStatus>> ChildProcess::wait_for(std::chrono::millisecon
       return std::unexpected(os_error(errno));
   }
   return try_wait();
+}
+
+Result<UniqueFd> ChildProcess::end_notifier() const {
+  if (ended_ || pid_ < 0)
+    return fail("the child has been reaped");
+  // A pidfd: readable once the process has ended.
+  UniqueFd child(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+  if (!child)
+    return std::unexpected(os_error(errno));
+  return child;
 }
 
 void ChildProcess::kill_and_wait() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/util/error.h"
+#include "core/util/file_descriptor.h"
 
 namespace vorla {
 
@@ -61,6 +62,10 @@ class ChildProcess {
 
   // Waits up to `limit` for the child to end: how it ended, or nothing while it still runs.
   Result<std::optional<ExitStatus>> wait_for(std::chrono::milliseconds limit);
+
+  // A descriptor that becomes readable once the child has ended, for a poll() beside
+  // others. Fails once the child has been reaped.
+  Result<UniqueFd> end_notifier() const;
 
   // Kills the child unless it has been reaped, then waits until it is gone.
   void kill_and_wait();

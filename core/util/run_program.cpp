@@ -31,12 +31,13 @@ Result<Pipe> make_pipe() {
 }
 
 // Moves what is readable on `from` into `into`, up to `limit` bytes; the rest is read and
-// dropped. False once the other end has closed.
+// dropped. False once nothing more is readable now, or the other end has closed (then
+// `from` is closed too).
 bool drain(UniqueFd& from, std::string& into, std::size_t limit) {
   std::array<char, 16384> buffer;
   const ssize_t got = read(from.get(), buffer.data(), buffer.size());
   if (got < 0)
-    return errno == EINTR || errno == EAGAIN;
+    return errno == EINTR;
   if (got == 0) {
     from.close();
     return false;
@@ -83,11 +84,8 @@ std::string ProgramRun::describe() const {
 Result<ProgramRun> run_program(const std::filesystem::path& program,
                                std::span<const std::string> arguments, const RunOptions& options) {
   Pipe input = VORLA_TRY(make_pipe());
-  Pipe output, errors;
-  if (options.capture_output) {
-    output = VORLA_TRY(make_pipe());
-    errors = VORLA_TRY(make_pipe());
-  }
+  Pipe output = VORLA_TRY(make_pipe());
+  Pipe errors = VORLA_TRY(make_pipe());
   auto child = ChildProcess::start(
       program, arguments,
       {.input = input.read.get(), .output = output.write.get(), .errors = errors.write.get()});
@@ -96,7 +94,9 @@ Result<ProgramRun> run_program(const std::filesystem::path& program,
   input.read.close();
   output.write.close();
   errors.write.close();
-  fcntl(input.write.get(), F_SETFL, O_NONBLOCK);
+  for (const UniqueFd* ours : {&input.write, &output.read, &errors.read})
+    fcntl(ours->get(), F_SETFL, O_NONBLOCK);
+  UniqueFd ended = VORLA_TRY(child->end_notifier());
 
   ProgramRun run{{}, {}, {}};
   std::string_view unwritten = options.input;
@@ -108,10 +108,19 @@ Result<ProgramRun> run_program(const std::filesystem::path& program,
                     std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now()));
   };
-  while (input.write || output.read || errors.read) {
-    std::array<pollfd, 3> watched{{{input.write.get(), POLLOUT, 0},
+  const auto drain_outputs = [&] {
+    while (output.read && drain(output.read, run.output, options.output_limit)) {
+    }
+    while (errors.read && drain(errors.read, run.errors, ERRORS_KEPT)) {
+    }
+  };
+  // Until the program ends: what it left in its pipes is read then, not what a process it
+  // left behind (wl-copy's server) may write later.
+  while (ended) {
+    std::array<pollfd, 4> watched{{{input.write.get(), POLLOUT, 0},
                                    {output.read.get(), POLLIN, 0},
-                                   {errors.read.get(), POLLIN, 0}}};
+                                   {errors.read.get(), POLLIN, 0},
+                                   {ended.get(), POLLIN, 0}}};
     const int ready = poll(watched.data(), watched.size(), static_cast<int>(time_left().count()));
     if (ready < 0 && errno != EINTR)
       return std::unexpected(os_error(errno));
@@ -129,12 +138,16 @@ Result<ProgramRun> run_program(const std::filesystem::path& program,
       drain(output.read, run.output, options.output_limit);
     if (watched[2].revents != 0)
       drain(errors.read, run.errors, ERRORS_KEPT);
+    if (watched[3].revents != 0) {
+      drain_outputs();
+      ended.close();
+    }
   }
-  auto ended = VORLA_TRY(child->wait_for(time_left()));
-  if (!ended)
+  auto status = VORLA_TRY(child->try_wait());
+  if (!status)
     return fail(program.filename().string() + " did not end within " +
                 std::to_string(options.time_limit.count()) + " ms");
-  run.status = *ended;
+  run.status = *status;
   return run;
 }
 

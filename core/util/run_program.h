@@ -14,17 +14,14 @@ namespace vorla {
 struct RunOptions {
   // Written to the program's standard input, which then closes.
   std::string_view input = {};
-  // Whether to collect standard output and error; leave it off for programs that leave a
-  // process of their own behind holding them (wl-copy), or the run would last as long as
-  // that one.
-  bool capture_output = false;
   // The program is killed once this has passed.
   std::chrono::milliseconds time_limit{2000};
   // Output beyond this is dropped, so a runaway program cannot fill the memory.
   std::size_t output_limit = 16 * 1024 * 1024;
 };
 
-// How a finished run ended, with what it printed when asked for.
+// How a finished run ended, with what it wrote to standard output and error by its end (a
+// process it leaves behind, such as wl-copy's server, may keep them open and write later).
 struct ProgramRun {
   ExitStatus status;
   std::string output;

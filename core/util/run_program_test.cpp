@@ -17,9 +17,8 @@ Result<ProgramRun> run_shell(const std::string& script, RunOptions options) {
 TEST(RunProgramTest, FeedsTheInputAndCollectsOutputErrorsAndExitCode) {
   // Larger than a pipe's buffer both ways, so that writing and reading must interleave.
   const std::string input(1 << 20, 'x');
-  auto run =
-      run_shell("cat; echo oops >&2; exit 3",
-                {.input = input, .capture_output = true, .time_limit = std::chrono::seconds(10)});
+  auto run = run_shell("cat; echo oops >&2; exit 3",
+                       {.input = input, .time_limit = std::chrono::seconds(10)});
   ASSERT_TRUE(run) << run.error().display();
   EXPECT_EQ(run->output, input);
   EXPECT_EQ(run->errors, "oops\n");
@@ -45,17 +44,20 @@ TEST(RunProgramTest, AProgramThatIgnoresItsInputDoesNotHurtTheCaller) {
 }
 
 TEST(RunProgramTest, OutputBeyondTheLimitIsDropped) {
-  auto run = run_shell("head -c 100000 /dev/zero", {.capture_output = true, .output_limit = 1000});
+  auto run = run_shell("head -c 100000 /dev/zero", {.output_limit = 1000});
   ASSERT_TRUE(run) << run.error().display();
   EXPECT_EQ(run->output.size(), 1000u);
   EXPECT_TRUE(run->succeeded()) << "the program could write all it had";
 }
 
-TEST(RunProgramTest, AProgramLeavingAChildBehindEndsTheRunWhenOutputIsNotCaptured) {
+TEST(RunProgramTest, AProgramLeavingAChildBehindEndsTheRunWithWhatItWrote) {
   const auto started = std::chrono::steady_clock::now();
-  auto run = run_shell("sleep 5 & exit 0", {.time_limit = std::chrono::seconds(3)});
+  // The child keeps both pipes open, as wl-copy's server does.
+  auto run = run_shell("echo said; echo warned >&2; sleep 5 & exit 4",
+                       {.time_limit = std::chrono::seconds(3)});
   ASSERT_TRUE(run) << run.error().display();
-  EXPECT_TRUE(run->succeeded());
+  EXPECT_EQ(run->describe(), "exited with 4: warned");
+  EXPECT_EQ(run->output, "said\n");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 

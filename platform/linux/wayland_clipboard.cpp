@@ -25,11 +25,9 @@ Result<std::filesystem::path> program_on_path(std::string_view name) {
 }
 
 Result<ProgramRun> run(const std::filesystem::path& program, std::vector<std::string> arguments,
-                       std::string_view input = {}, bool capture_output = true) {
+                       std::string_view input = {}) {
   return run_program(program, arguments,
-                     {.input = input,
-                      .capture_output = capture_output,
-                      .time_limit = WaylandClipboard::kProgramTimeLimit});
+                     {.input = input, .time_limit = WaylandClipboard::kProgramTimeLimit});
 }
 
 Result<void> succeeded(Result<ProgramRun> run, std::string_view what) {
@@ -90,8 +88,7 @@ Result<std::optional<std::string>> WaylandClipboard::read_text() {
 }
 
 Result<void> WaylandClipboard::write_text(std::string text) {
-  // wl-copy's server keeps standard output and error open, so they are not read.
-  return succeeded(run(programs_.copy, {"--type", std::string(kTextTypes[0])}, text, false),
+  return succeeded(run(programs_.copy, {"--type", std::string(kTextTypes[0])}, text),
                    "could not put the text on the clipboard");
 }
 

@@ -119,6 +119,7 @@ try {
     assert.equal((await desktop.runVorlaCommand(vorla, 'toggle')).code, 0);
     await waitFor(() => textWindow.text().length > before, 'the third text', 60000);
     assert.equal(textWindow.text().slice(before), PHRASE);
+    await waitFor(async () => (await statusKind(pages.main)) === 'idle', 'idle again', 10000);
   });
 
   await check('a new hotkey setting rebinds the shortcut with its own proposal', async () => {
