@@ -85,9 +85,6 @@ std::shared_ptr<Updates> make_updates(const std::filesystem::path& executable,
                                    kVersion);
 }
 
-// The start-up hook: runs once on the UI thread before the event loop delivers events.
-// Window commands that need the state are refused until it is in `managed`, and the
-// update commands until the update store is in `managed_updates`.
 // Answers the command line: the hotkey's events go where the hotkey's own go.
 ControlInstance::Handler control_handler(const std::shared_ptr<AppState>& state,
                                          const std::shared_ptr<QtShell>& shell) {
@@ -106,6 +103,9 @@ ControlInstance::Handler control_handler(const std::shared_ptr<AppState>& state,
   };
 }
 
+// The start-up hook: runs once on the UI thread before the event loop delivers events.
+// Window commands that need the state are refused until it is in `managed`, and the
+// update commands until the update store is in `managed_updates`.
 Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
                          const std::shared_ptr<ManagedUpdates>& managed_updates,
                          const std::shared_ptr<DesktopServices>& services,
@@ -199,11 +199,11 @@ void log_threads_left() {
 }
 
 // The orderly end after the event loop, in this order: the windows and the tray close, so
-// no command or click comes any more, and the command and control threads end; the hotkey thread
-// ends, so no dictation begins; the update check and install that were asked for end (their
-// downloads stop); the state's runners stop (AppRunners::stop; setup downloads stop); the
-// language-model server, which a setup run may just have started, stops; last, with the
-// state, the audio thread.
+// no command or click comes any more, and the command and control threads end; the hotkey
+// thread ends, so no dictation begins; the update check and install that were asked for end
+// (their downloads stop); the state's runners stop (AppRunners::stop; setup downloads
+// stop); the language-model server, which a setup run may just have started, stops; last,
+// with the state, the audio thread.
 void end_orderly(Running running) {
   running.desktop.reset();
   running.command_thread.reset();
