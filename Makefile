@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # line tables only keep its build short; the reports still name files and lines.
 TSAN_BUILD_DIR ?= build-tsan
 TSAN_TEST_PROGRAMS = core_util_tests core_settings_tests core_audio_tests app_state_tests \
-	app_commands_tests app_updater_tests
+	app_commands_tests app_updater_tests app_control_tests platform_portal_tests
 empty :=
 space := $(empty) $(empty)
 # Each test is labelled with its program's name.
