@@ -10,6 +10,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/overlay_window.h"
 #include "app/shell/screens.h"
+#include "app/shell/wayland/wayland_overlay.h"
 #include "core/util/log.h"
 
 namespace vorla {
@@ -36,6 +37,20 @@ std::optional<Monitor> monitor_at(PhysicalPosition position) {
 
 QtShell::QtShell(MainWindow& main, OverlayWindow& overlay, std::vector<Bridge*> bridges)
     : main_(&main), overlay_(&overlay), bridges_(bridges.begin(), bridges.end()), ui_(main) {
+  if (QGuiApplication::platformName().startsWith("wayland")) {
+    if (auto layer = WaylandOverlay::connect()) {
+      // The shell may end on another thread; the overlay's timers and notifiers end with
+      // the windows, on this one.
+      layer->setParent(&main);
+      layer_overlay_ = layer.release();
+      overlay_kind_ = OverlayKind::Layer;
+    } else {
+      overlay_kind_ = OverlayKind::None;
+      shell_log->info(
+          "the overlay is not shown: this compositor offers no layer shell, and a window "
+          "would take the keyboard focus");
+    }
+  }
   refresh_screens();
   watch_screens();
 }
@@ -83,11 +98,14 @@ QtShell::Screens QtShell::screens() const {
 }
 
 void QtShell::emit_event(std::string_view name, std::string payload_json) {
-  ui_.post([this, name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-            payload = QString::fromStdString(payload_json)] {
+  ui_.post([this, name = std::string(name), payload_json = std::move(payload_json)] {
+    if (layer_overlay_)
+      layer_overlay_->apply_event(name, payload_json);
+    const QString event = QString::fromStdString(name);
+    const QString payload = QString::fromStdString(payload_json);
     for (const auto& bridge : bridges_) {
       if (bridge)
-        bridge->send_event(name, payload);
+        bridge->send_event(event, payload);
     }
   });
 }
@@ -106,7 +124,9 @@ std::optional<PhysicalSize> QtShell::overlay_outer_size() const {
 
 void QtShell::show_overlay(std::optional<PhysicalPosition> position) {
   ui_.post([this, position] {
-    if (!overlay_)
+    if (overlay_kind_ == OverlayKind::Layer && layer_overlay_)
+      layer_overlay_->show();  // it places itself
+    if (overlay_kind_ != OverlayKind::Window || !overlay_)
       return;
     if (position) {
       if (const auto monitor = monitor_at(*position))
@@ -119,6 +139,8 @@ void QtShell::show_overlay(std::optional<PhysicalPosition> position) {
 
 void QtShell::hide_overlay() {
   ui_.post([this] {
+    if (layer_overlay_)
+      layer_overlay_->hide();
     if (overlay_)
       overlay_->hide();
   });

@@ -13,10 +13,15 @@ namespace vorla {
 class Bridge;
 class MainWindow;
 class OverlayWindow;
+class WaylandOverlay;
 
 // The desktop as the core sees it, over Qt. Callable from any thread: window work is
 // queued to the UI thread and never waited for; screen facts come from a copy that the
 // UI thread keeps current.
+//
+// On Wayland the overlay window would take the keyboard focus, and with it the pasted
+// text, so the overlay is a layer surface of its own there (WaylandOverlay), or not shown
+// at all when the compositor offers no layer shell. The overlay window's page still runs.
 class QtShell final : public Shell {
  public:
   // On the UI thread. The windows and bridges must outlive the event loop.
@@ -37,6 +42,8 @@ class QtShell final : public Shell {
   bool restart_requested() const { return restart_requested_.load(); }
 
  private:
+  enum class OverlayKind { Window, Layer, None };
+
   struct Screens {
     std::optional<Monitor> primary;
     std::optional<Monitor> overlay_monitor;
@@ -49,6 +56,8 @@ class QtShell final : public Shell {
 
   QPointer<MainWindow> main_;
   QPointer<OverlayWindow> overlay_;
+  OverlayKind overlay_kind_ = OverlayKind::Window;
+  QPointer<WaylandOverlay> layer_overlay_;  // goes with the main window
   std::vector<QPointer<Bridge>> bridges_;
   UiDispatcher ui_;
 
