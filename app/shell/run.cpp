@@ -241,12 +241,15 @@ std::variant<std::optional<ControlInstance>, int> claim_single_instance() {
   return EXIT_CODE_SUCCESS;
 }
 
-// Qt on the session's own display server: on Wayland natively, not through Xwayland,
-// whose windows would see no keys and no clipboard of Wayland programs.
+// Qt on the session's own display server: on Wayland natively, not through Xwayland.
+// A platform the environment names (offscreen, or xcb for Xwayland) is left as it is.
 DesktopSession choose_session() {
   const SessionChoice choice = choose_desktop_session(process_env);
   lib_log->info("{} session ({})", desktop_session_name(choice.session), choice.reason);
-  setenv("QT_QPA_PLATFORM", std::string(qt_platform_for(choice.session)).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", std::string(qt_platform_for(choice.session)).c_str(), 0);
+  if (const auto platform = process_env("QT_QPA_PLATFORM");
+      platform && *platform != qt_platform_for(choice.session))
+    lib_log->info("the windows use Qt's {} platform, as QT_QPA_PLATFORM says", *platform);
   return choice.session;
 }
 
