@@ -26,6 +26,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 using testing::PortalMock;
+using testing::PortalMockSuite;
 using testing::PrivateBus;
 
 constexpr auto LIMIT = seconds(10);
@@ -77,21 +78,8 @@ class ScopedVariable {
 };
 
 // One private bus and mock portal for the suite; each test configures the mock afresh.
-class PortalListenerTest : public ::testing::Test {
+class PortalListenerTest : public PortalMockSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto bus = PrivateBus::start();
-    ASSERT_TRUE(bus) << bus.error().display();
-    bus_ = std::move(*bus);
-    auto mock = PortalMock::start(*bus_);
-    ASSERT_TRUE(mock) << mock.error().display();
-    mock_ = std::move(*mock);
-  }
-  static void TearDownTestSuite() {
-    mock_.reset();
-    bus_.reset();
-  }
-
   void SetUp() override {
     ASSERT_TRUE(mock_) << "no mock portal";
     mock_->configure();
@@ -120,9 +108,6 @@ class PortalListenerTest : public ::testing::Test {
   static std::optional<std::string> assigned(const HotkeyListener& listener) {
     return listener.shared_hotkey()->assigned_trigger();
   }
-
-  static inline std::unique_ptr<PrivateBus> bus_;
-  static inline std::unique_ptr<PortalMock> mock_;
 };
 
 TEST_F(PortalListenerTest, OnlyOurShortcutInOurSessionPressesAndReleases) {

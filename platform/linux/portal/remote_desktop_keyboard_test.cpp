@@ -26,6 +26,7 @@ using std::chrono::seconds;
 using std::chrono::steady_clock;
 using ::testing::HasSubstr;
 using testing::PortalMock;
+using testing::PortalMockSuite;
 using testing::PrivateBus;
 
 constexpr auto LIMIT = seconds(10);
@@ -74,21 +75,8 @@ unsigned mode_of(const std::filesystem::path& path) {
 
 // One private bus and mock portal for the suite; each test configures the mock afresh and
 // keeps its token file in a folder of its own.
-class RemoteDesktopKeyboardTest : public ::testing::Test {
+class RemoteDesktopKeyboardTest : public PortalMockSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto bus = PrivateBus::start();
-    ASSERT_TRUE(bus) << bus.error().display();
-    bus_ = std::move(*bus);
-    auto mock = PortalMock::start(*bus_);
-    ASSERT_TRUE(mock) << mock.error().display();
-    mock_ = std::move(*mock);
-  }
-  static void TearDownTestSuite() {
-    mock_.reset();
-    bus_.reset();
-  }
-
   void SetUp() override {
     ASSERT_TRUE(mock_) << "no mock portal";
     mock_->configure_remote_desktop();
@@ -116,8 +104,6 @@ class RemoteDesktopKeyboardTest : public ::testing::Test {
     return keyboard ? std::move(*keyboard) : nullptr;
   }
 
-  static inline std::unique_ptr<PrivateBus> bus_;
-  static inline std::unique_ptr<PortalMock> mock_;
   std::filesystem::path folder_;
 };
 

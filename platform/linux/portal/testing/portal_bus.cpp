@@ -209,4 +209,18 @@ std::vector<std::string> PortalMock::closed_remote_desktop_sessions() {
   return strings(REMOTE_DESKTOP_CONTROL_INTERFACE, "ClosedSessions");
 }
 
+void PortalMockSuite::SetUpTestSuite() {
+  auto bus = PrivateBus::start();
+  ASSERT_TRUE(bus) << bus.error().display();
+  bus_ = std::move(*bus);
+  auto mock = PortalMock::start(*bus_);
+  ASSERT_TRUE(mock) << mock.error().display();
+  mock_ = std::move(*mock);
+}
+
+void PortalMockSuite::TearDownTestSuite() {
+  mock_.reset();
+  bus_.reset();
+}
+
 }  // namespace vorla::testing

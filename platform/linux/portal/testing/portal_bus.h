@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -83,6 +85,17 @@ class PortalMock {
 
   ChildProcess process_;
   DbusConnection control_;
+};
+
+// A suite's one private bus and mock portal, started before its first test and ended after
+// its last; each test configures the mock afresh.
+class PortalMockSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+  static inline std::unique_ptr<PrivateBus> bus_;
+  static inline std::unique_ptr<PortalMock> mock_;
 };
 
 }  // namespace vorla::testing

@@ -14,19 +14,21 @@ emits the shortcut signals; see Configure for its settings.
 
 import json
 import os
+import sys
 
 import dbus
 import dbus.service
 from dbusmock import mockobject
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.dirname(__file__))
+import portal_requests  # noqa: E402
+from portal_requests import MAIN_OBJ, predicted_path  # noqa: E402
 
 BUS_NAME = 'org.freedesktop.portal.Desktop'
-MAIN_OBJ = '/org/freedesktop/portal/desktop'
 MAIN_IFACE = 'org.freedesktop.portal.GlobalShortcuts'
 SYSTEM_BUS = False
 
 CONTROL_IFACE = 'org.vorla.testing.PortalMock'
-REQUEST_IFACE = 'org.freedesktop.portal.Request'
 SESSION_IFACE = 'org.freedesktop.portal.Session'
 
 DEFAULTS = {
@@ -73,33 +75,15 @@ def assigned_description(trigger):
     return 'Assigned ' + trigger
 
 
-def escaped_sender(sender):
-    return sender[1:].replace('.', '_')
-
-
 def request_path(sender, options):
     PORTAL.requests += 1
     if PORTAL.config['predictable_handles']:
-        return f'{MAIN_OBJ}/request/{escaped_sender(sender)}/{options["handle_token"]}'
+        return predicted_path('request', sender, options['handle_token'])
     return f'{MAIN_OBJ}/request/chosen/r{PORTAL.requests}'
 
 
 def respond(mock, request, code, results):
-    '''Emits the Response as configured, unless the code is -1.'''
-    if code < 0:
-        return
-
-    def emit():
-        mock.EmitSignalDetailed(REQUEST_IFACE, 'Response', 'ua{sv}',
-                                [dbus.UInt32(code), dbus.Dictionary(results, signature='sv')],
-                                {'path': request})
-        return False
-
-    delay = PORTAL.config['response_delay_ms']
-    if delay < 0:
-        emit()
-    else:
-        GLib.timeout_add(delay, emit)
+    portal_requests.respond(mock, request, code, results, PORTAL.config['response_delay_ms'])
 
 
 def shortcut_list(description):
@@ -116,7 +100,7 @@ def shortcut_list(description):
 @dbus.service.method(MAIN_IFACE, in_signature='a{sv}', out_signature='o', sender_keyword='sender')
 def CreateSession(self, options, sender=None):
     request = request_path(sender, options)
-    session = f'{MAIN_OBJ}/session/{escaped_sender(sender)}/{options["session_handle_token"]}'
+    session = predicted_path('session', sender, options['session_handle_token'])
     code = PORTAL.config['create_response']
     results = {}
     if code == 0:

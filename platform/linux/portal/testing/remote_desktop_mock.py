@@ -15,17 +15,19 @@ reads back what the mock saw; see Configure for its settings.
 '''
 
 import json
+import os
+import sys
 
 import dbus
 import dbus.service
 from dbusmock import mockobject
-from gi.repository import GLib
 
-MAIN_OBJ = '/org/freedesktop/portal/desktop'
+sys.path.insert(0, os.path.dirname(__file__))
+from portal_requests import predicted_path, respond  # noqa: E402
+
 MAIN_IFACE = 'org.freedesktop.portal.RemoteDesktop'
 
 CONTROL_IFACE = 'org.vorla.testing.RemoteDesktopMock'
-REQUEST_IFACE = 'org.freedesktop.portal.Request'
 SESSION_IFACE = 'org.freedesktop.portal.Session'
 NOT_ALLOWED = 'org.freedesktop.portal.Error.NotAllowed'
 INVALID_ARGUMENT = 'org.freedesktop.portal.Error.InvalidArgument'
@@ -76,26 +78,8 @@ def load(mock, _parameters):
     }, signature='sv'))
 
 
-def escaped_sender(sender):
-    return sender[1:].replace('.', '_')
-
-
 def request_path(sender, options):
-    return f'{MAIN_OBJ}/request/{escaped_sender(sender)}/{options["handle_token"]}'
-
-
-def respond(mock, request, code, results):
-    '''Emits the Response once the method has returned, unless the code is -1.'''
-    if code < 0:
-        return
-
-    def emit():
-        mock.EmitSignalDetailed(REQUEST_IFACE, 'Response', 'ua{sv}',
-                                [dbus.UInt32(code), dbus.Dictionary(results, signature='sv')],
-                                {'path': request})
-        return False
-
-    GLib.timeout_add(0, emit)
+    return predicted_path('request', sender, options['handle_token'])
 
 
 def session_of(handle):
@@ -109,7 +93,7 @@ def session_of(handle):
 def CreateSession(self, options, sender=None):
     PORTAL.calls.append('CreateSession')
     request = request_path(sender, options)
-    handle = f'{MAIN_OBJ}/session/{escaped_sender(sender)}/{options["session_handle_token"]}'
+    handle = predicted_path('session', sender, options['session_handle_token'])
     PORTAL.sessions[handle] = Session()
 
     def close(_obj):
