@@ -6,12 +6,12 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/shell/wayland/testing/event_loop.h"
+#include "platform/linux/portal/testing/portal_bus.h"
 
 namespace vorla {
 namespace {
@@ -20,50 +20,6 @@ const QString PORTAL = "org.freedesktop.portal.Desktop";
 const QString PORTAL_PATH = "/org/freedesktop/portal/desktop";
 const QString SETTINGS = "org.freedesktop.portal.Settings";
 
-// A message bus of the test's own, which starts no services: no real portal answers.
-class PrivateBus {
- public:
-  PrivateBus() {
-    QFile config(folder_.filePath("bus.conf"));
-    config.open(QIODevice::WriteOnly);
-    config.write(
-        QStringLiteral(
-            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-            .arg(folder_.path())
-            .toUtf8());
-    config.close();
-    daemon_.start("dbus-daemon",
-                  {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-    if (daemon_.waitForReadyRead(5000))
-      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-  ~PrivateBus() {
-    daemon_.kill();
-    daemon_.waitForFinished();
-  }
-
-  const QString& address() const { return address_; }
-
- private:
-  QTemporaryDir folder_;
-  QProcess daemon_;
-  QString address_;
-};
-
-// The portal's Settings.Read for the colour scheme, answering with `scheme` or, when it
-// has none, an error as a portal without the setting does.
 class FakeSettings final : public QDBusVirtualObject {
  public:
   std::optional<uint> scheme;
@@ -91,9 +47,10 @@ class FakeSettings final : public QDBusVirtualObject {
 class ColorSchemeWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(bus_.address().isEmpty()) << "no dbus-daemon";
-    portal_ = QDBusConnection::connectToBus(bus_.address(), "portal");
-    client_ = QDBusConnection::connectToBus(bus_.address(), "client");
+    ASSERT_TRUE(bus_) << "no dbus-daemon";
+    const QString address = QString::fromStdString(bus_->address());
+    portal_ = QDBusConnection::connectToBus(address, "portal");
+    client_ = QDBusConnection::connectToBus(address, "client");
     ASSERT_TRUE(portal_.isConnected());
     ASSERT_TRUE(client_.isConnected());
   }
@@ -115,7 +72,7 @@ class ColorSchemeWatchTest : public ::testing::Test {
   }
 
   QCoreApplication& app_ = testing::test_core_app();  // before the bus's daemon and clients
-  PrivateBus bus_;
+  std::unique_ptr<testing::PrivateBus> bus_ = testing::PrivateBus::start().value_or(nullptr);
   QDBusConnection portal_{""};
   QDBusConnection client_{""};
   FakeSettings settings_;
