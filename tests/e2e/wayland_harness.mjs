@@ -7,11 +7,12 @@
 // run as the user nobody (65534).
 import {execFile, spawn} from 'node:child_process';
 import {
+  copyFileSync,
   chmodSync, chownSync, createWriteStream, existsSync, mkdirSync, mkdtempSync, readdirSync,
   readFileSync, rmSync, statSync, writeFileSync
 } from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {basename, join} from 'node:path';
 import {createInterface} from 'node:readline';
 import {fileURLToPath} from 'node:url';
 
@@ -55,8 +56,12 @@ function asUser(command, args) {
 // clipboard) still holds its output open.
 function run(command, args, {env, input, timeoutMs = COMMAND_TIMEOUT_MS} = {}) {
   return new Promise((resolve) => {
-    const child = spawn(
-        command, args, {env, stdio: [input === undefined ? 'ignore' : 'pipe', 'pipe', 'pipe']});
+    // The working folder is "/": the session's user may not enter the test's own.
+    const child = spawn(command, args, {
+      env,
+      cwd: '/',
+      stdio: [input === undefined ? 'ignore' : 'pipe', 'pipe', 'pipe'],
+    });
     const output = {stdout: [], stderr: []};
     child.stdout.on('data', (chunk) => output.stdout.push(chunk));
     child.stderr.on('data', (chunk) => output.stderr.push(chunk));
@@ -222,9 +227,13 @@ export class WaylandDesktop {
       command, args,
       {env = this.#sessionEnv(), user = true, stdio = ['ignore', 'log', 'log']} = {}) {
     const [program, programArgs] = user ? asUser(command, args) : [command, args];
-    const child = spawn(
-        program, programArgs,
-        {env, stdio: stdio.map((s) => s === 'log' ? 'pipe' : s), detached: true});
+    // The working folder is "/": the session's user may not enter the test's own.
+    const child = spawn(program, programArgs, {
+      env,
+      cwd: '/',
+      stdio: stdio.map((s) => s === 'log' ? 'pipe' : s),
+      detached: true,
+    });
     for (const [index, stream] of [[1, child.stdout], [2, child.stderr]]) {
       if (stdio[index] === 'log')
         stream.on('data', (chunk) => this.log.write(chunk));
@@ -234,6 +243,14 @@ export class WaylandDesktop {
         'exit', (code, signal) => this.log.write(`${command} ended with ${code ?? signal}\n`));
     this.children.push(child);
     return child;
+  }
+
+  // A copy of the checkout's `file` in the session's folder, which the session's user may
+  // read even where the checkout is the test's own alone.
+  readableCopy(file) {
+    const copy = join(this.root, basename(file));
+    copyFileSync(file, copy);
+    return copy;
   }
 
   // Runs a short command of the session's user in the session's environment.
@@ -280,7 +297,9 @@ export class WaylandDesktop {
     const args = ['-m', 'dbusmock', '--session', '--template', template];
     if (parameters)
       args.push('--parameters', JSON.stringify(parameters));
-    this.startInSession(PYTHON, args);
+    // As the test's own user: the mocks' scripts lie in the checkout, which the session's
+    // user may not be allowed to read.
+    this.startInSession(PYTHON, args, {user: false});
     await waitFor(() => this.#nameHasOwner(name), `the mocked ${name} on the bus`, 20000);
   }
 
@@ -661,7 +680,8 @@ export class PortalMock {
     if (this.neighbour)
       return this.neighbour;
     const child = this.desktop.startInSession(
-        PYTHON, [PORTAL_CLIENT, 'shortcuts', id], {stdio: ['pipe', 'pipe', 'log']});
+        PYTHON, [this.desktop.readableCopy(PORTAL_CLIENT), 'shortcuts', id],
+        {stdio: ['pipe', 'pipe', 'log']});
     const neighbour = {child, events: [], sessions: null};
     createInterface({input: child.stdout}).on('line', (line) => {
       const event = JSON.parse(line);

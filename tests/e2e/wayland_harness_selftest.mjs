@@ -96,7 +96,8 @@ async function stopAndCheck(desktop, name) {
 
 // A portal client of the session's user, with its JSON lines gathered in `events`.
 function startPortalClient(desktop, ...args) {
-  const child = desktop.startInSession(PYTHON, [CLIENT, ...args], {stdio: ['pipe', 'pipe', 'log']});
+  const child = desktop.startInSession(
+      PYTHON, [desktop.readableCopy(CLIENT), ...args], {stdio: ['pipe', 'pipe', 'log']});
   const client = {child, events: []};
   createInterface({input: child.stdout}).on('line', (line) => client.events.push(JSON.parse(line)));
   client.ready = async () => {
