@@ -12,7 +12,9 @@ space := $(empty) $(empty)
 TSAN_TEST_LABELS = ^($(subst $(space),|,$(TSAN_TEST_PROGRAMS)))$$
 # Long single-threaded work that the sanitizer only slows down.
 TSAN_SKIPPED_TESTS = AThirtyMinuteRecordingIsKeptWhole
-TSAN_FLAGS = -DVORLA_SANITIZE=thread -DVORLA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Its tests never run speech recognition on a graphics card, so it builds no Vulkan back end.
+TSAN_FLAGS = -DVORLA_SANITIZE=thread -DVORLA_BUILD_BENCH=OFF -DVORLA_VULKAN=OFF \
+	-DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 

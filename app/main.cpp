@@ -21,7 +21,6 @@ int main(int argc, char** argv) {
 
   vorla::configure_logging_from_environment();
   lib_log->info("{} {} starting", vorla::kProductName, vorla::kVersion);
-  lib_log->debug("speech library: {}; {}", vorla::whisper_library_version(),
-                 vorla::whisper_system_info());
+  lib_log->debug("speech library: {}", vorla::whisper_library_version());
   return vorla::run(argc, argv);
 }

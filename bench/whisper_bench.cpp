@@ -20,6 +20,7 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
+#include "engine/whisper/speech_backends.h"
 #include "engine/whisper/whisper_engine.h"
 #include "engine/whisper/whisper_language.h"
 #include "engine/whisper/whisper_params.h"
@@ -35,10 +36,12 @@ struct BareWhisper {
   whisper_context* context = nullptr;
   whisper_state* state = nullptr;
 
-  BareWhisper()
-      : context(whisper_init_from_file_with_params_no_state(kModel.c_str(),
-                                                            speech_context_params(false))),
-        state(context ? whisper_init_state(context) : nullptr) {}
+  BareWhisper() {
+    load_speech_backends();
+    context =
+        whisper_init_from_file_with_params_no_state(kModel.c_str(), speech_context_params(false));
+    state = context ? whisper_init_state(context) : nullptr;
+  }
   ~BareWhisper() {
     whisper_free_state(state);
     whisper_free(context);

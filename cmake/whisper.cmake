@@ -8,8 +8,48 @@ if(NOT EXISTS "${VORLA_WHISPER_SOURCE_DIR}/CMakeLists.txt")
                       "run scripts/install-deps first")
 endif()
 
-set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
-set(GGML_NATIVE ${VORLA_NATIVE} CACHE BOOL "" FORCE)
+option(VORLA_VULKAN "Build whisper.cpp's Vulkan back end (loaded at run time where a driver is)"
+       ON)
+
+# Changes the unpacked source needs, each explained at the top of its file in
+# third_party/patches/. Applied once; a patch that already reverses cleanly is in place.
+function(vorla_patch_source source_dir patch_file)
+  find_program(PATCH_PROGRAM patch REQUIRED)
+  execute_process(COMMAND "${PATCH_PROGRAM}" -p1 -R --dry-run -s -f -i "${patch_file}"
+                  WORKING_DIRECTORY "${source_dir}" RESULT_VARIABLE in_place
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(in_place EQUAL 0)
+    return()
+  endif()
+  execute_process(COMMAND "${PATCH_PROGRAM}" -p1 -N -s -f -i "${patch_file}"
+                  WORKING_DIRECTORY "${source_dir}" RESULT_VARIABLE result
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${patch_file} does not apply to ${source_dir}:\n${output}")
+  endif()
+  message(STATUS "Applied ${patch_file}")
+endfunction()
+vorla_patch_source("${VORLA_WHISPER_SOURCE_DIR}"
+                   "${PROJECT_SOURCE_DIR}/third_party/patches/ggml-vulkan-older-headers.patch")
+
+# ggml and whisper.cpp as shared libraries, with ggml's back ends (processor, Vulkan) as
+# modules that the program loads at run time from beside libggml: the Vulkan module needs
+# libvulkan, which a machine without a graphics driver may not have, and the program must
+# start there all the same. Vorla's own libraries all name their kind, so this does not
+# reach them.
+set(BUILD_SHARED_LIBS ON CACHE BOOL "" FORCE)
+set(GGML_BACKEND_DL ON CACHE BOOL "" FORCE)
+set(GGML_VULKAN ${VORLA_VULKAN} CACHE BOOL "" FORCE)
+# ggml refuses its own native switch with loadable back ends; the processor module of a native
+# build gets -march=native below instead. A build for other machines (a release) makes one
+# processor module for each generation of x86 features, and the best one the machine runs
+# is loaded.
+set(GGML_NATIVE OFF CACHE BOOL "" FORCE)
+if(VORLA_NATIVE)
+  set(GGML_CPU_ALL_VARIANTS OFF CACHE BOOL "" FORCE)
+else()
+  set(GGML_CPU_ALL_VARIANTS ON CACHE BOOL "" FORCE)
+endif()
 set(WHISPER_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(WHISPER_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
 set(WHISPER_BUILD_SERVER OFF CACHE BOOL "" FORCE)
@@ -23,3 +63,9 @@ set(GGML_CCACHE OFF CACHE BOOL "" FORCE)
 set(GGML_OPENMP OFF CACHE BOOL "" FORCE)
 add_subdirectory("${VORLA_WHISPER_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/third_party/whisper.cpp"
                  EXCLUDE_FROM_ALL SYSTEM)
+# whisper.cpp puts its libraries and ggml's back-end modules into one folder, where the
+# program looks for the modules.
+set(VORLA_GGML_LIBRARY_DIR "${PROJECT_BINARY_DIR}/bin")
+if(VORLA_NATIVE)
+  target_compile_options(ggml-cpu PRIVATE -march=native)
+endif()

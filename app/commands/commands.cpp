@@ -20,7 +20,7 @@
 #include "core/stats/stats.h"
 #include "core/util/json_text.h"
 #include "core/util/log.h"
-#include "engine/whisper/whisper_info.h"
+#include "engine/whisper/speech_backends.h"
 
 namespace vorla {
 namespace {
@@ -62,7 +62,12 @@ Result<std::string> get_platform(const CommandCall& call) {
       hotkey.assigned_trigger = listener->assigned_trigger();
     }
   }
-  return to_compact_json(platform_info(kVersion, speech_gpu_backend(), hotkey));
+  const auto device = speech_graphics_device();
+  const GraphicsSituation graphics{
+      .backend = std::string(speech_graphics_backend()),
+      .device = device ? std::optional(device->description) : std::nullopt,
+  };
+  return to_compact_json(platform_info(kVersion, graphics, hotkey));
 }
 
 Result<std::string> get_settings(const CommandCall& call) {
@@ -153,7 +158,8 @@ Result<std::string> install_update_command(const CommandCall& call) {
 
 const std::map<std::string_view, CommandEntry>& command_table() {
   static const std::map<std::string_view, CommandEntry> table{
-      {"get_platform", {false, get_platform}},
+      // Slow the first time: it loads the speech library's back ends to find the graphics card.
+      {"get_platform", {false, get_platform, Pace::Slow}},
       {"get_settings", {true, get_settings}},
       {"save_settings", {true, save_settings}},
       {"get_status", {true, get_status}},

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "app/state/testing/harness.h"
 #include "core/util/json_parser.h"
 #include "core/util/testing/log_capture.h"
+#include "engine/whisper/speech_backends.h"
 #include "tests/tools/update_server.h"
 
 namespace vorla {
@@ -24,8 +26,9 @@ using testing::Harness;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// Without the graphics card's entries, which depend on the build and the machine.
 constexpr const char* kPlatformInfo =
-    R"j({"os":"Linux","gpu_backend":"CPU","version":"0.3.2",)j"
+    R"j({"os":"Linux","version":"0.3.2",)j"
     R"j("hotkeys":[{"id":"fn_space","label":"Fn + mellomrom"},{"id":"fn","label":"Fn"},)j"
     R"j({"id":"right_option","label":"Høyre Option"},)j"
     R"j({"id":"right_command","label":"Høyre Command"}],)j"
@@ -60,6 +63,9 @@ constexpr std::pair<std::string_view, bool> kCommands[] = {
     {"install_update", false},
 };
 
+// The commands that answer from a thread of their own.
+constexpr std::string_view kSlowCommands[] = {"get_platform", "check_update", "install_update"};
+
 std::string repeated(std::string_view piece, int times) {
   std::string text;
   for (int i = 0; i < times; ++i)
@@ -79,13 +85,13 @@ struct Commands {
 
   Commands() { managed->store(h.state); }
 
-  // The answer, which the update check and install give from a thread of their own and
-  // every other command on the calling thread, before the handler returns.
+  // The answer, which the slow commands give from a thread of their own and every other
+  // command on the calling thread, before the handler returns.
   Result<std::string> call(std::string_view name, std::string_view args = "{}") {
     auto answer = std::make_shared<std::promise<Result<std::string>>>();
     auto answered = answer->get_future();
     handler(name, args, [answer](Result<std::string> result) { answer->set_value(result); });
-    if (name != "check_update" && name != "install_update") {
+    if (std::ranges::find(kSlowCommands, name) == std::end(kSlowCommands)) {
       EXPECT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready) << name;
     }
     if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
@@ -159,7 +165,14 @@ TEST(CommandsTest, EveryCommandRefusesArgumentsThatAreNotAJsonObject) {
 
 TEST(CommandsTest, PlatformInfoDescribesThisBuildAndOffersFourHotkeys) {
   Commands c;
-  EXPECT_EQ(c.call("get_platform"), kPlatformInfo);
+  auto info = nlohmann::ordered_json::parse(*c.call("get_platform"));
+  EXPECT_EQ(info["gpu_backend"], speech_graphics_backend());
+  const auto device = speech_graphics_device();
+  EXPECT_EQ(info["gpu_device"],
+            device ? nlohmann::ordered_json(device->description) : nlohmann::ordered_json());
+  info.erase("gpu_backend");
+  info.erase("gpu_device");
+  EXPECT_EQ(info.dump(), kPlatformInfo);
 }
 
 TEST(CommandsTest, OnWaylandTheHintAndTriggerFollowTheDesktopsShortcut) {

@@ -66,14 +66,15 @@ ordered_json options(std::initializer_list<std::pair<Value, std::string_view>> e
 
 }  // namespace
 
-ordered_json platform_info(std::string_view version, std::string_view gpu_backend,
+ordered_json platform_info(std::string_view version, const GraphicsSituation& graphics,
                            const HotkeySituation& hotkey) {
   ordered_json hotkeys = ordered_json::array();
   for (const Hotkey hotkey : kOfferedHotkeys)
     hotkeys.push_back(option(hotkey_id(hotkey), hotkey_label(hotkey)));
   return {
       {"os", kOs},
-      {"gpu_backend", gpu_backend},
+      {"gpu_backend", graphics.backend},
+      {"gpu_device", graphics.device ? ordered_json(*graphics.device) : ordered_json(nullptr)},
       {"version", version},
       {"hotkeys", std::move(hotkeys)},
       {"languages", options<Language>({{Language::No, "Norsk bokmål"},

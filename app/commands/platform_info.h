@@ -21,11 +21,20 @@ struct HotkeySituation {
   std::optional<std::string> assigned_trigger;
 };
 
+// The graphics card as the settings page names it.
+struct GraphicsSituation {
+  // The speech library's graphics back end ("Vulkan"); empty when this build has none.
+  std::string backend;
+  // The device speech recognition runs on when the graphics card is allowed; none when no
+  // usable device was found.
+  std::optional<std::string> device;
+};
+
 // What the window needs to know of this build and system: the operating system, the
-// graphics back end of the speech library, the version, the choices the settings page
-// offers with their labels, a hint about the hotkey on this desktop and the keys the
-// desktop assigned to it.
-nlohmann::ordered_json platform_info(std::string_view version, std::string_view gpu_backend,
+// graphics back end of the speech library and its device, the version, the choices the
+// settings page offers with their labels, a hint about the hotkey on this desktop and the
+// keys the desktop assigned to it.
+nlohmann::ordered_json platform_info(std::string_view version, const GraphicsSituation& graphics,
                                      const HotkeySituation& hotkey = {});
 
 }  // namespace vorla

@@ -2,6 +2,7 @@
 
 #include "core/models/ensure_models.h"
 #include "core/models/llama_runtime.h"
+#include "engine/whisper/speech_backends.h"
 #include "engine/whisper/whisper_engine.h"
 
 namespace vorla {
@@ -19,9 +20,14 @@ Result<std::shared_ptr<SpeechEngine>> RealSetupServices::load_speech_engine(
   return std::shared_ptr<SpeechEngine>(std::move(engine));
 }
 
+bool RealSetupServices::has_graphics_device() {
+  return speech_graphics_device().has_value();
+}
+
 DownloadResult<std::filesystem::path> RealSetupServices::ensure_llama_runtime(
-    const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) {
-  return vorla::ensure_llama_runtime(models_folder, progress, downloads_);
+    const std::filesystem::path& models_folder, LlamaBuild build,
+    const DownloadStatusReporter& progress) {
+  return vorla::ensure_llama_runtime(models_folder, build, progress, downloads_);
 }
 
 DownloadResult<void> RealSetupServices::ensure_language_model(

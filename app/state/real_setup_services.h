@@ -20,8 +20,10 @@ class RealSetupServices final : public SetupServices {
   Result<std::shared_ptr<SpeechEngine>> load_speech_engine(const std::filesystem::path& model_path,
                                                            const std::filesystem::path& vad_path,
                                                            bool use_gpu) override;
+  bool has_graphics_device() override;
   DownloadResult<std::filesystem::path> ensure_llama_runtime(
-      const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) override;
+      const std::filesystem::path& models_folder, LlamaBuild build,
+      const DownloadStatusReporter& progress) override;
   DownloadResult<void> ensure_language_model(const std::filesystem::path& models_folder,
                                              const DownloadStatusReporter& progress) override;
   Result<StartedLlama> start_llama_server(const std::filesystem::path& executable,

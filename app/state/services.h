@@ -9,6 +9,7 @@
 
 #include "core/models/download_error.h"
 #include "core/models/ensure_models.h"
+#include "core/models/llama_runtime.h"
 #include "core/pipeline/speech_engine.h"
 #include "core/settings/hotkey.h"
 #include "core/settings/speech_model.h"
@@ -34,8 +35,11 @@ class SetupServices {
   virtual Result<std::shared_ptr<SpeechEngine>> load_speech_engine(
       const std::filesystem::path& model_path, const std::filesystem::path& vad_path,
       bool use_gpu) = 0;
+  // Whether speech recognition found a graphics device to run on.
+  virtual bool has_graphics_device() = 0;
   virtual DownloadResult<std::filesystem::path> ensure_llama_runtime(
-      const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) = 0;
+      const std::filesystem::path& models_folder, LlamaBuild build,
+      const DownloadStatusReporter& progress) = 0;
   virtual DownloadResult<void> ensure_language_model(const std::filesystem::path& models_folder,
                                                      const DownloadStatusReporter& progress) = 0;
   virtual Result<StartedLlama> start_llama_server(const std::filesystem::path& executable,

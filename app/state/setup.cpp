@@ -19,7 +19,10 @@ Result<void> start_language_model(const std::shared_ptr<AppState>& state, bool u
   SetupServices& services = *state->setup_services;
   const auto& models = state->paths.models_folder;
 
-  auto executable = services.ensure_llama_runtime(models, downloading_status(state));
+  // The language model runs on the graphics card where speech recognition does.
+  const LlamaBuild build =
+      use_gpu && services.has_graphics_device() ? LlamaBuild::Vulkan : LlamaBuild::Processor;
+  auto executable = services.ensure_llama_runtime(models, build, downloading_status(state));
   if (!executable)
     return std::unexpected(Error::carrying(std::move(executable.error())));
   if (auto fetched = services.ensure_language_model(models, downloading_status(state)); !fetched)

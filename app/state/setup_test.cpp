@@ -93,6 +93,30 @@ TEST(SetupTest, AFirstRunWithTheLocalModelShowsEveryDownload) {
   EXPECT_FALSE(process_alive(h.setup->server_ids[0]));
 }
 
+TEST(SetupTest, TheLanguageModelRunsItsVulkanBuildOnlyWithTheGraphicsCardAllowedAndFound) {
+  struct Case {
+    bool use_gpu;
+    bool device;
+    const char* runtime;
+  };
+  const Case cases[] = {
+      {true, true, "ensure llama runtime for vulkan"},
+      {true, false, "ensure llama runtime"},
+      {false, true, "ensure llama runtime"},
+      {false, false, "ensure llama runtime"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    Settings settings;
+    settings.formatter = Formatter::Local;
+    settings.use_gpu = c.use_gpu;
+    ASSERT_TRUE(h.state->settings.save(settings));
+    h.setup->graphics_device = c.device;
+    run_to_end(h);
+    EXPECT_THAT(h.log->lines(), Contains(c.runtime)) << c.use_gpu << c.device;
+  }
+}
+
 TEST(SetupTest, ShuttingDownStopsTheLanguageModelServer) {
   Harness h;
   use_settings(h, Formatter::Local);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/models/hosts.h"
-#include "core/models/llama_runtime.h"
 #include "core/models/provided_llama_server.h"
 #include "core/models/release_metadata.h"
 #include "core/util/error.h"
@@ -23,20 +22,23 @@ std::string release_subject() {
   return "llama.cpp " + std::string(LLAMA_RELEASE);
 }
 
-// The names the release gives its build for this processor, preferred first; none where
+// The names the release gives `build` for this processor, preferred first; none where
 // the release has no such build.
-std::vector<std::string> linux_archive_names() {
+std::vector<std::string> linux_archive_names(LlamaBuild build) {
 #if defined(__x86_64__)
-  const std::string stem = "llama-" + std::string(LLAMA_RELEASE) + "-bin-ubuntu-x64";
+  const std::string stem = "llama-" + std::string(LLAMA_RELEASE) + "-bin-ubuntu-" +
+                           (build == LlamaBuild::Vulkan ? "vulkan-x64" : "x64");
   return {stem + ".tar.gz", stem + ".zip"};
 #else
+  (void)build;
   return {};
 #endif
 }
 
 // The Linux archive of the release with its size and digest, as the release host's API
 // gives them; the pin, when there is one, stands for the digest.
-DownloadResult<RuntimeArchive> describe_linux_archive(std::string_view pinned_sha256,
+DownloadResult<RuntimeArchive> describe_linux_archive(LlamaBuild build,
+                                                      std::string_view pinned_sha256,
                                                       const DownloadSettings& settings) {
   const std::string release(LLAMA_RELEASE);
   const std::string url =
@@ -45,7 +47,8 @@ DownloadResult<RuntimeArchive> describe_linux_archive(std::string_view pinned_sh
                                       "opplysningene om " + release_subject(), settings);
   if (!metadata)
     return std::unexpected(metadata.error());
-  auto asset = VORLA_TRY(find_release_asset(*metadata, linux_archive_names(), release_subject()));
+  auto asset =
+      VORLA_TRY(find_release_asset(*metadata, linux_archive_names(build), release_subject()));
   const std::string sha256 = pinned_sha256.empty() ? asset.sha256 : std::string(pinned_sha256);
   if (sha256.empty()) {
     return std::unexpected(DownloadError::Unverified{
@@ -63,18 +66,19 @@ DownloadResult<RuntimeArchive> describe_linux_archive(std::string_view pinned_sh
 }  // namespace
 
 DownloadResult<std::filesystem::path> find_or_install_llama_server(
-    const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
-    std::string_view pinned_sha256, const DownloadSettings& settings) {
+    const std::filesystem::path& models_folder, LlamaBuild build,
+    const DownloadStatusReporter& status, std::string_view pinned_sha256,
+    const DownloadSettings& settings) {
   auto provided = VORLA_TRY(find_provided_llama_server());
   if (provided)
     return std::move(*provided);
 
-  const RuntimeLayout layout = llama_runtime_layout(models_folder);
+  const RuntimeLayout layout = llama_runtime_layout(models_folder, build);
   if (is_executable_file(layout.executable)) {
     models_log->info("using the installed llama-server: {}", layout.executable.string());
     return layout.executable;
   }
-  const auto archive = describe_linux_archive(pinned_sha256, settings);
+  const auto archive = describe_linux_archive(build, pinned_sha256, settings);
   if (!archive)
     return std::unexpected(archive.error());
   auto installed = install_llama_runtime(*archive, layout, status, settings);

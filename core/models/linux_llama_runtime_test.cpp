@@ -27,6 +27,7 @@ const std::string kMetadataPath = "/repos/ggml-org/llama.cpp/releases/tags/b1090
 const std::string kDownloadFolder = "/ggml-org/llama.cpp/releases/download/b10909/";
 const std::string kTarGzName = "llama-b10909-bin-ubuntu-x64.tar.gz";
 const std::string kZipName = "llama-b10909-bin-ubuntu-x64.zip";
+const std::string kVulkanName = "llama-b10909-bin-ubuntu-vulkan-x64.tar.gz";
 // Nothing listens here: any request fails.
 constexpr const char* kNowhere = "http://127.0.0.1:1";
 
@@ -39,11 +40,12 @@ json asset(const std::string& name, json size, json digest) {
   return described;
 }
 
-// Files of other platforms that the release also holds; never chosen.
+// Files of other platforms and builds that the release also holds; never chosen for the
+// processor's build.
 json other_assets() {
   return json::array(
       {asset("llama-b10909-bin-macos-arm64.tar.gz", 11145825, "sha256:" + std::string(64, 'b')),
-       asset("llama-b10909-bin-ubuntu-vulkan-x64.tar.gz", 9000, "sha256:" + std::string(64, 'c'))});
+       asset(kVulkanName, 9000, "sha256:" + std::string(64, 'c'))});
 }
 
 // Whether the log holds `message` as an info line of the models' log.
@@ -103,12 +105,13 @@ class LinuxLlamaRuntimeTest : public ::testing::Test {
 
   void serve_assets(json assets) { serve(json{{"tag_name", "b10909"}, {"assets", assets}}.dump()); }
 
-  DownloadResult<fs::path> ensure(std::string_view pin = "") {
+  DownloadResult<fs::path> ensure(std::string_view pin = "",
+                                  LlamaBuild build = LlamaBuild::Processor) {
     // PATH names no llama-server while the search runs, and the tools the test itself
     // starts are found again afterwards.
     test::ScopedEnvironment path("PATH", path_);
     return find_or_install_llama_server(
-        models_,
+        models_, build,
         [this](std::string_view file, float progress) {
           statuses_.emplace_back(std::string(file), progress);
         },
@@ -235,6 +238,45 @@ TEST_P(LinuxArchiveInstallTest, InstallsTheArchiveTheReleaseHostDescribes) {
   EXPECT_THAT(statuses_, IsEmpty());
   EXPECT_TRUE(logged_info(
       log, "using the installed llama-server: " + (runtime_ / "llama-server").string()));
+}
+
+TEST_F(LinuxLlamaRuntimeTest, EachBuildInstallsItsOwnArchiveInAFolderOfItsOwn) {
+  pack(kTarGzName);
+  test::write_file(tree_ / "llama-b10909/build/bin/llama-server", "vulkan server");
+  pack(kVulkanName);
+  serve_assets({asset_of(kTarGzName), asset_of(kVulkanName)});
+
+  const auto vulkan = ensure("", LlamaBuild::Vulkan);
+  ASSERT_TRUE(vulkan) << vulkan.error().display();
+  EXPECT_EQ(*vulkan, data_ / "llama/b10909-vulkan/llama-server");
+  EXPECT_EQ(test::read_file(*vulkan), "vulkan server");
+  EXPECT_THAT(requests(2), ElementsAre(kMetadataPath, kDownloadFolder + kVulkanName));
+  EXPECT_FALSE(fs::exists(data_ / "llama/b10909-vulkan.tar.gz"));
+
+  const auto processor = ensure();
+  ASSERT_TRUE(processor) << processor.error().display();
+  EXPECT_EQ(*processor, runtime_ / "llama-server");
+  EXPECT_EQ(test::read_file(*processor), "server");
+  EXPECT_THAT(requests(4), ElementsAre(kMetadataPath, kDownloadFolder + kVulkanName, kMetadataPath,
+                                       kDownloadFolder + kTarGzName));
+
+  // Both stay installed: turning the graphics card on and off again downloads nothing.
+  server_.reset();
+  EXPECT_EQ(ensure("", LlamaBuild::Vulkan), *vulkan);
+  EXPECT_EQ(ensure(), *processor);
+}
+
+TEST_F(LinuxLlamaRuntimeTest, AReleaseWithoutAVulkanBuildSaysSo) {
+  pack(kTarGzName);
+  serve_assets({asset_of(kTarGzName)});
+
+  const auto result = ensure("", LlamaBuild::Vulkan);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(),
+            "Kunne ikke verifisere llama.cpp b10909: utgivelsen har ingen ferdig bygd "
+            "llama-server for denne maskinen");
+  EXPECT_FALSE(fs::exists(data_ / "llama/b10909-vulkan"));
 }
 
 TEST_F(LinuxLlamaRuntimeTest, PrefersTheTarGzArchiveWhenTheReleaseHasBoth) {

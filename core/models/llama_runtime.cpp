@@ -55,26 +55,32 @@ const RuntimeArchive& pinned_llama_archive() {
   return archive;
 }
 
-RuntimeLayout llama_runtime_layout(const std::filesystem::path& models_folder) {
+RuntimeLayout llama_runtime_layout(const std::filesystem::path& models_folder, LlamaBuild build) {
   std::filesystem::path models = models_folder;
   if (!models.has_filename())
     models = models.parent_path();
   const std::filesystem::path data_folder =
       models.has_parent_path() ? models.parent_path() : models;
   RuntimeLayout layout;
-  layout.runtime_folder = data_folder / "llama" / LLAMA_RELEASE;
+  std::string folder(LLAMA_RELEASE);
+  if (build == LlamaBuild::Vulkan)
+    folder += "-vulkan";
+  layout.runtime_folder = data_folder / "llama" / folder;
   layout.executable = layout.runtime_folder / LLAMA_SERVER_NAME;
   layout.archive = std::filesystem::path(layout.runtime_folder).replace_extension("tar.gz");
   return layout;
 }
 
 DownloadResult<std::filesystem::path> ensure_llama_runtime(
-    const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
-    const DownloadSettings& settings) {
+    const std::filesystem::path& models_folder, LlamaBuild build,
+    const DownloadStatusReporter& status, const DownloadSettings& settings) {
 #if defined(__APPLE__)
+  (void)build;
   return ensure_llama_runtime_from(pinned_llama_archive(), models_folder, status, settings);
 #else
-  return find_or_install_llama_server(models_folder, status, VORLA_LLAMA_ARCHIVE_SHA256, settings);
+  const std::string_view pin =
+      build == LlamaBuild::Vulkan ? VORLA_LLAMA_VULKAN_ARCHIVE_SHA256 : VORLA_LLAMA_ARCHIVE_SHA256;
+  return find_or_install_llama_server(models_folder, build, status, pin, settings);
 #endif
 }
 

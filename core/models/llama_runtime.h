@@ -15,6 +15,10 @@ inline constexpr std::string_view LLAMA_RELEASE = "b10909";
 inline constexpr std::string_view LLAMA_SERVER_NAME = "llama-server";
 inline constexpr std::string_view LLAMA_PROGRESS_LABEL = "llama.cpp";
 
+// Which of the release's builds to run: the processor's, or the one that runs on the
+// graphics card through Vulkan (Linux only; macOS has one build, with Metal).
+enum class LlamaBuild { Processor, Vulkan };
+
 // A release archive of the runtime: where it lies on the release host, its exact size and
 // its SHA-256 digest (64 hexadecimal digits; empty when none is known).
 struct RuntimeArchive {
@@ -29,21 +33,23 @@ struct RuntimeArchive {
 const RuntimeArchive& pinned_llama_archive();
 
 // Where the runtime lives for a given models folder: everything sits in the application
-// data folder, the models folder's parent.
+// data folder, the models folder's parent. The Vulkan build has a folder of its own
+// (llama/b10909-vulkan), so that either can be installed beside the other.
 struct RuntimeLayout {
   std::filesystem::path runtime_folder;  // llama/b10909
   std::filesystem::path executable;      // llama/b10909/llama-server
   std::filesystem::path archive;         // llama/b10909.tar.gz
 };
-RuntimeLayout llama_runtime_layout(const std::filesystem::path& models_folder);
+RuntimeLayout llama_runtime_layout(const std::filesystem::path& models_folder,
+                                   LlamaBuild build = LlamaBuild::Processor);
 
 // Gives the path of the `llama-server` to run, in this platform's way: on macOS the
 // pinned release (ensure_llama_runtime_from), on Linux the first of a server the user
-// provides and the release's Linux build (find_or_install_llama_server). Progress of a
-// download is reported under the label "llama.cpp".
+// provides and the release's Linux build `build` (find_or_install_llama_server). Progress
+// of a download is reported under the label "llama.cpp".
 DownloadResult<std::filesystem::path> ensure_llama_runtime(
-    const std::filesystem::path& models_folder, const DownloadStatusReporter& status,
-    const DownloadSettings& settings = {});
+    const std::filesystem::path& models_folder, LlamaBuild build,
+    const DownloadStatusReporter& status, const DownloadSettings& settings = {});
 
 // Gives the installed `llama-server` (any regular file of that name counts), installing
 // `archive` first when there is none.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/whisper/speech_backends.h"
+
 namespace vorla {
 namespace {
 
@@ -23,6 +25,7 @@ struct FreeSegments {
 }  // namespace
 
 Result<VoiceActivityFilter> VoiceActivityFilter::load(const std::string& model_path, int threads) {
+  load_speech_backends();
   whisper_vad_context_params params = whisper_vad_default_context_params();
   params.n_threads = threads;
   whisper_vad_context* context = whisper_vad_init_from_file_with_params(model_path.c_str(), params);

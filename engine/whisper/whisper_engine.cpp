@@ -9,8 +9,8 @@
 #include "core/util/log.h"
 #include "core/util/unicode.h"
 #include "engine/whisper/segment_text.h"
+#include "engine/whisper/speech_backends.h"
 #include "engine/whisper/whisper_language.h"
-#include "engine/whisper/whisper_log.h"
 #include "engine/whisper/whisper_params.h"
 
 namespace vorla {
@@ -34,6 +34,17 @@ std::string inference_failure(int code) {
       return fmt::format("Generic whisper error. Varies depending on the function. Error code: {}",
                          code);
   }
+}
+
+void log_compute_device(bool use_gpu) {
+  if (!use_gpu) {
+    whisper_log->info("speech recognition runs on the processor: the graphics card is turned off");
+    return;
+  }
+  if (const auto device = speech_graphics_device())
+    whisper_log->info("speech recognition runs on {} ({})", device->name, device->description);
+  else
+    whisper_log->info("speech recognition runs on the processor: no graphics device was found");
 }
 
 // Marks the state unusable when an exception unwinds through the scope that holds it.
@@ -129,7 +140,7 @@ Result<std::vector<std::string>> WhisperEngine::recognise(std::span<const float>
 Result<std::shared_ptr<WhisperEngine>> load_speech_engine(std::string_view model_path,
                                                           std::optional<std::string> vad_model_path,
                                                           bool use_gpu) {
-  install_whisper_log_bridge();
+  load_speech_backends();
 
   if (!unicode::is_valid_utf8(model_path))
     return fail("modellstien er ikke gyldig UTF-8");
@@ -141,6 +152,7 @@ Result<std::shared_ptr<WhisperEngine>> load_speech_engine(std::string_view model
         Error(fmt::format("A null byte was detected in a user-provided string. Index: {}", nul)));
   }
 
+  log_compute_device(use_gpu);
   whisper_log->info("loading speech model {}", path);
   std::shared_ptr<whisper_context> context(
       whisper_init_from_file_with_params_no_state(path.c_str(), speech_context_params(use_gpu)),

@@ -1,7 +1,8 @@
 #include "engine/whisper/whisper_info.h"
 
-#include <ggml-backend.h>
 #include <whisper.h>
+
+#include "engine/whisper/speech_backends.h"
 
 namespace vorla {
 
@@ -10,17 +11,8 @@ std::string whisper_library_version() {
 }
 
 std::string whisper_system_info() {
+  load_speech_backends();
   return whisper_print_system_info();
-}
-
-std::string speech_gpu_backend() {
-  for (std::size_t i = 0; i < ggml_backend_dev_count(); ++i) {
-    ggml_backend_dev_t device = ggml_backend_dev_get(i);
-    const enum ggml_backend_dev_type type = ggml_backend_dev_type(device);
-    if (type == GGML_BACKEND_DEVICE_TYPE_GPU || type == GGML_BACKEND_DEVICE_TYPE_IGPU)
-      return ggml_backend_reg_name(ggml_backend_dev_backend_reg(device));
-  }
-  return "CPU";
 }
 
 }  // namespace vorla

@@ -13,10 +13,6 @@ TEST(WhisperLinkTest, ReportsThePinnedVersionAndCpuBuild) {
   EXPECT_NE(info.find("CPU : "), std::string::npos) << info;
 }
 
-TEST(WhisperLinkTest, ThisBuildHasNoGraphicsBackEnd) {
-  EXPECT_EQ(speech_gpu_backend(), "CPU");
-}
-
 TEST(WhisperLinkTest, DefaultBeamSearchParametersComeFromTheLibrary) {
   const whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_BEAM_SEARCH);
   EXPECT_EQ(params.strategy, WHISPER_SAMPLING_BEAM_SEARCH);

@@ -38,7 +38,10 @@ export interface OptionEntry {
 
 export interface PlatformInfo {
   os: string;
+  // The speech library's graphics back end ("Vulkan"); empty when this build has none.
   gpu_backend: string;
+  // The graphics card speech recognition runs on when allowed; null when none is usable.
+  gpu_device: string | null;
   version: string;
   hotkeys: OptionEntry[];
   languages: OptionEntry[];

@@ -58,9 +58,15 @@ Result<std::shared_ptr<SpeechEngine>> FakeSetupServices::load_speech_engine(
   return engine;
 }
 
+bool FakeSetupServices::has_graphics_device() {
+  return graphics_device;
+}
+
 DownloadResult<std::filesystem::path> FakeSetupServices::ensure_llama_runtime(
-    const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) {
-  log_->add("ensure llama runtime");
+    const std::filesystem::path& models_folder, LlamaBuild build,
+    const DownloadStatusReporter& progress) {
+  log_->add(build == LlamaBuild::Vulkan ? "ensure llama runtime for vulkan"
+                                        : "ensure llama runtime");
   if (auto played = play(runtime_download, progress); !played) {
     return std::unexpected(played.error());
   }

@@ -66,8 +66,10 @@ class FakeSetupServices final : public SetupServices {
   Result<std::shared_ptr<SpeechEngine>> load_speech_engine(const std::filesystem::path& model_path,
                                                            const std::filesystem::path& vad_path,
                                                            bool use_gpu) override;
+  bool has_graphics_device() override;
   DownloadResult<std::filesystem::path> ensure_llama_runtime(
-      const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) override;
+      const std::filesystem::path& models_folder, LlamaBuild build,
+      const DownloadStatusReporter& progress) override;
   DownloadResult<void> ensure_language_model(const std::filesystem::path& models_folder,
                                              const DownloadStatusReporter& progress) override;
   Result<StartedLlama> start_llama_server(const std::filesystem::path& executable,
@@ -81,6 +83,7 @@ class FakeSetupServices final : public SetupServices {
   Gate* hold_speech_download = nullptr;
   std::optional<Error> load_error;
   std::optional<Error> server_error;
+  bool graphics_device = false;
   // The engines handed out, in order.
   std::vector<std::shared_ptr<FakeSpeechEngine>> engines;
   // Process ids of the servers started (real "sleep" processes).

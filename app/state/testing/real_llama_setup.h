@@ -24,9 +24,11 @@ class RealLlamaSetup final : public SetupServices {
                                                            bool use_gpu) override {
     return scripted_->load_speech_engine(model_path, vad_path, use_gpu);
   }
+  bool has_graphics_device() override { return scripted_->has_graphics_device(); }
   DownloadResult<std::filesystem::path> ensure_llama_runtime(
-      const std::filesystem::path& models_folder, const DownloadStatusReporter& progress) override {
-    return real_.ensure_llama_runtime(models_folder, progress);
+      const std::filesystem::path& models_folder, LlamaBuild build,
+      const DownloadStatusReporter& progress) override {
+    return real_.ensure_llama_runtime(models_folder, build, progress);
   }
   DownloadResult<void> ensure_language_model(const std::filesystem::path& models_folder,
                                              const DownloadStatusReporter& progress) override {

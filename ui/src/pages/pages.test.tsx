@@ -90,9 +90,28 @@ describe('the settings page', () => {
     const {root} = mount(<SettingsPage {...props} />);
     expect(texts(root, '.card-title')).toEqual(['Hurtigtast', 'Tale', 'Tekst', 'Oppdatering']);
     expect(texts(root, '.row-label, label')).toEqual([
-      'Hold inne', 'Du snakker', 'Modell', 'Bruk skjermkortet (CPU)', 'Rydding', 'Lim inn der markøren står',
+      'Hold inne', 'Du snakker', 'Modell', 'Bruk skjermkortet (Vulkan)', 'Rydding', 'Lim inn der markøren står',
       'Legg tilbake det som lå på utklippstavlen', 'Lyd ved start og stopp', 'Test innliming', 'Vorla 0.3.2',
     ]);
+  });
+
+  it('says so under the graphics card switch when no card is usable, and keeps the switch', () => {
+    const cases = [
+      {gpu_backend: 'Vulkan', gpu_device: 'AMD Radeon 780M', label: 'Bruk skjermkortet (Vulkan)',
+       hint: 'Large trenger et skjermkort for å være rask.'},
+      {gpu_backend: 'Vulkan', gpu_device: null, label: 'Bruk skjermkortet (Vulkan)',
+       hint: 'Fant ikke noe skjermkort å bruke. Talen gjenkjennes på prosessoren.'},
+      {gpu_backend: '', gpu_device: null, label: 'Bruk skjermkortet',
+       hint: 'Fant ikke noe skjermkort å bruke. Talen gjenkjennes på prosessoren.'},
+    ];
+    for (const {gpu_backend, gpu_device, label, hint} of cases) {
+      const {props, saved} = pageProps({platform: {...PLATFORM, gpu_backend, gpu_device}});
+      const {root} = mount(<SettingsPage {...props} />);
+      const row = [...root.querySelectorAll('.row')].find((r) => r.querySelector('label')?.textContent === label);
+      expect(row?.querySelector('.row-hint')?.textContent, label).toBe(hint);
+      click(switchNamed(root, label));
+      expect(saved).toEqual([{use_gpu: false}]);
+    }
   });
 
   it('shows the keys the desktop assigned, there and on every key cap', () => {
@@ -113,7 +132,7 @@ describe('the settings page', () => {
       language.dispatchEvent(new Event('change'));
     });
     click(switchNamed(root, 'Lyd ved start og stopp'));
-    click(switchNamed(root, 'Bruk skjermkortet (CPU)'));
+    click(switchNamed(root, 'Bruk skjermkortet (Vulkan)'));
     click(buttonNamed(root, 'Lim inn om 3 sekunder'));
     expect(saved).toEqual([{language: 'no'}, {play_sounds: false}, {use_gpu: false}]);
     expect(bridge.callsOf('test_paste')).toHaveLength(1);

@@ -2,6 +2,8 @@ import {Card, CardHint, ChoiceRow, KeyCap, Row, SwitchRow} from './blocks';
 import type {PageProps} from './page_props';
 import {UpdateCard} from './update_card';
 
+const GPU_HINT = 'Large trenger et skjermkort for å være rask.';
+const NO_GPU_HINT = 'Fant ikke noe skjermkort å bruke. Talen gjenkjennes på prosessoren.';
 const LOCAL_MODEL_HINT =
   'Den lokale språkmodellen laster ned llama.cpp og Qwen3 4B første gang, og bruker skjermkortet ved siden av talemodellen.';
 
@@ -27,8 +29,8 @@ export function SettingsPage({bridge, platform, settings, save}: PageProps) {
         <ChoiceRow label="Modell" options={platform.models} value={settings.model}
                    onChoose={(model) => save({model})} />
         <SwitchRow
-          label={`Bruk skjermkortet (${platform.gpu_backend})`}
-          hint="Large trenger et skjermkort for å være rask."
+          label={platform.gpu_backend ? `Bruk skjermkortet (${platform.gpu_backend})` : 'Bruk skjermkortet'}
+          hint={platform.gpu_device === null ? NO_GPU_HINT : GPU_HINT}
           checked={settings.use_gpu}
           onToggle={() => save({use_gpu: !settings.use_gpu})}
         />

@@ -73,7 +73,7 @@ describe('the main window', () => {
     const {root} = await shown(runningCore());
     const footer = root.querySelector('.sidebar-footer');
     expect(footer?.textContent).toBe('Vorla 0.3.2');
-    expect(footer?.getAttribute('title')).toBe('Linux · CPU');
+    expect(footer?.getAttribute('title')).toBe('Linux · Vulkan');
   });
 
   const error: Status = {kind: 'error', message: 'Fant ikke talemodellen.'};

@@ -28,7 +28,7 @@ export function Sidebar({current, platform, onShowPage}: SidebarProps) {
           </li>
         ))}
       </ul>
-      <div class="sidebar-footer" title={`${platform.os} · ${platform.gpu_backend}`}>
+      <div class="sidebar-footer" title={platform.gpu_backend ? `${platform.os} · ${platform.gpu_backend}` : platform.os}>
         {`Vorla ${platform.version}`}
       </div>
     </nav>

@@ -69,7 +69,8 @@ export class FakeBridge implements Bridge {
 
 export const PLATFORM: PlatformInfo = {
   os: 'Linux',
-  gpu_backend: 'CPU',
+  gpu_backend: 'Vulkan',
+  gpu_device: 'AMD Radeon 780M',
   version: '0.3.2',
   hotkeys: [
     {id: 'fn_space', label: 'Fn + mellomrom'},
