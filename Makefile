@@ -12,9 +12,9 @@ space := $(empty) $(empty)
 TSAN_TEST_LABELS = ^($(subst $(space),|,$(TSAN_TEST_PROGRAMS)))$$
 # Long single-threaded work that the sanitizer only slows down.
 TSAN_SKIPPED_TESTS = AThirtyMinuteRecordingIsKeptWhole
-# Its tests never run speech recognition on a graphics card, so it builds no Vulkan back end.
-TSAN_FLAGS = -DVORLA_SANITIZE=thread -DVORLA_BUILD_BENCH=OFF -DVORLA_VULKAN=OFF \
-	-DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# It links the main tree's whisper.cpp and ggml, which the sanitizer would not instrument.
+TSAN_FLAGS = -DVORLA_SANITIZE=thread -DVORLA_BUILD_BENCH=OFF \
+	-DVORLA_SPEECH_LIBRARY_TREE=$(abspath $(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
@@ -33,7 +33,7 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 2 --timeout 900
 	$(MAKE) tsan
 
-tsan: deps
+tsan: build
 	cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja $(CMAKE_FLAGS) $(TSAN_FLAGS)
 	cmake --build $(TSAN_BUILD_DIR) --target $(TSAN_TEST_PROGRAMS)
 	ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure --parallel 2 --timeout 900 \

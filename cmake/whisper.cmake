@@ -11,6 +11,28 @@ endif()
 option(VORLA_VULKAN "Build whisper.cpp's Vulkan back end (loaded at run time where a driver is)"
        ON)
 
+# Another build tree of this project whose whisper.cpp and ggml to use instead of building
+# them again: the ThreadSanitizer tree links the main tree's, which no sanitizer instruments
+# in either tree. Its libraries and back-end modules stay where that tree built them.
+set(VORLA_SPEECH_LIBRARY_TREE "" CACHE PATH "Build tree whose whisper.cpp and ggml to link")
+if(VORLA_SPEECH_LIBRARY_TREE)
+  set(libraries "${VORLA_SPEECH_LIBRARY_TREE}/bin")
+  set(whisper_headers "${VORLA_WHISPER_SOURCE_DIR}/include")
+  set(ggml_headers "${VORLA_WHISPER_SOURCE_DIR}/ggml/include")
+  foreach(library whisper ggml ggml-base)
+    if(NOT EXISTS "${libraries}/lib${library}.so")
+      message(FATAL_ERROR "${libraries}/lib${library}.so is missing: build that tree first")
+    endif()
+    add_library(${library} SHARED IMPORTED)
+    set_target_properties(${library} PROPERTIES IMPORTED_LOCATION "${libraries}/lib${library}.so"
+                                                INTERFACE_INCLUDE_DIRECTORIES "${ggml_headers}")
+  endforeach()
+  set_property(TARGET whisper APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${whisper_headers}")
+  set_target_properties(whisper PROPERTIES INTERFACE_LINK_LIBRARIES ggml)
+  set_target_properties(ggml PROPERTIES INTERFACE_LINK_LIBRARIES ggml-base)
+  return()
+endif()
+
 # Changes the unpacked source needs, each explained at the top of its file in
 # third_party/patches/. Applied once; a patch that already reverses cleanly is in place.
 function(vorla_patch_source source_dir patch_file)
@@ -63,9 +85,6 @@ set(GGML_CCACHE OFF CACHE BOOL "" FORCE)
 set(GGML_OPENMP OFF CACHE BOOL "" FORCE)
 add_subdirectory("${VORLA_WHISPER_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/third_party/whisper.cpp"
                  EXCLUDE_FROM_ALL SYSTEM)
-# whisper.cpp puts its libraries and ggml's back-end modules into one folder, where the
-# program looks for the modules.
-set(VORLA_GGML_LIBRARY_DIR "${PROJECT_BINARY_DIR}/bin")
 if(VORLA_NATIVE)
   target_compile_options(ggml-cpu PRIVATE -march=native)
 endif()

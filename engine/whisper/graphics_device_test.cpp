@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <string>
@@ -69,6 +70,24 @@ Transcription transcribe_every_model(bool use_gpu) {
   return run;
 }
 
+// Whether a shared object whose path holds `name` is loaded in this process.
+bool library_loaded(const std::string& name) {
+  struct Search {
+    const std::string& name;
+    bool found = false;
+  } search{name};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto& search = *static_cast<Search*>(data);
+        if (info->dlpi_name != nullptr &&
+            std::string(info->dlpi_name).find(search.name) != std::string::npos)
+          search.found = true;
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
 const std::vector<std::string> kExpectedTexts = {
     test_models::kPhrase,
     std::string(test_models::kGreeting) + " " + test_models::kFarewell,
@@ -97,6 +116,17 @@ TEST(GraphicsDeviceTest, OnLavapipeTheEngineRunsOnTheDeviceAndGivesTheSameTexts)
   EXPECT_THAT(on_processor.log, Not(HasSubstr("using Vulkan0 backend")));
   EXPECT_THAT(on_processor.log, HasSubstr("speech recognition runs on the processor: the "
                                           "graphics card is turned off"));
+}
+
+TEST(GraphicsDeviceTest, WithoutADriverNothingButTheVulkanModuleNeedsTheVulkanLoader) {
+  if (vulkan_driver() != "none")
+    GTEST_SKIP() << "runs where no Vulkan driver is found";
+
+  // Everything the program links is loaded by now; a machine without libvulkan runs it.
+  EXPECT_FALSE(library_loaded("libvulkan.so"));
+  EXPECT_FALSE(library_loaded("libggml-vulkan.so"));
+  load_speech_backends();
+  EXPECT_TRUE(library_loaded("libggml-cpu.so"));
 }
 
 TEST(GraphicsDeviceTest, WithoutADriverTheEngineRunsOnTheProcessorWithoutAnError) {

@@ -156,7 +156,7 @@ try {
       pillRight: layout.headerRight - 20,
       headerRight: layout.headerRight,
       footer: 'Vorla 0.3.2',
-      footerTitle: 'Linux · CPU',
+      footerTitle: 'Linux · Vulkan',
     });
   });
 

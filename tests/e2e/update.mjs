@@ -43,6 +43,7 @@ async function makeCertificates(folder) {
 // program that writes its process id and arguments to VORLA_E2E_STARTED and ends.
 function makeNewProgram(folder) {
   mkdirSync(join(folder, 'bin'), {recursive: true});
+  mkdirSync(join(folder, 'lib', 'vorla'), {recursive: true});
   mkdirSync(join(folder, 'share', 'vorla'), {recursive: true});
   writeFileSync(join(folder, 'bin', 'vorla'),
                 '#!/bin/sh\nprintf \'%s\\n\' "$$" "$0" "$@" > "$VORLA_E2E_STARTED"\n');
