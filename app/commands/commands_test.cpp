@@ -121,7 +121,7 @@ TEST(CommandsTest, EachCommandNeedsTheStateOrNotAsTheWindowExpects) {
   EXPECT_TRUE(c.call("get_settings"));
 }
 
-TEST(CommandsTest, AnUnknownCommandIsRefusedByAShortValidPrefixOfItsName) {
+TEST(CommandsTest, AnUnknownCommandIsRefusedByAShortValidEscapedPrefixOfItsName) {
   Commands c;
   const std::string forty = repeated("a", 40);
   const std::pair<std::string, std::string> cases[] = {
@@ -133,6 +133,9 @@ TEST(CommandsTest, AnUnknownCommandIsRefusedByAShortValidPrefixOfItsName) {
       // The cut falls inside "ø"'s two bytes: it is kept whole or not at all.
       {std::string(39, 'a') + "øø", std::string(39, 'a') + "ø…"},
       {std::string(200, '\xff'), repeated("\uFFFD", 40) + "…"},
+      // A line end or a NUL would let a name forge a log line of its own.
+      {"get_status\nWARN forged", "get_status\\u000aWARN forged"},
+      {std::string("get_status\0x", 12), "get_status\\u0000x"},
   };
   for (const auto& [name, echoed] : cases) {
     testing::LogCapture log;
