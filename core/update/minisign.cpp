@@ -35,7 +35,11 @@ Result<void> ready_sodium() {
   return {};
 }
 
+// Nothing for an empty text, which no minisign line is: libsodium takes no null pointer,
+// and an empty vector's data() may be one.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  if (text.empty())
+    return std::nullopt;
   std::vector<std::uint8_t> bytes(text.size());
   std::size_t length = 0;
   const char* end = nullptr;

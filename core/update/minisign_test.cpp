@@ -117,6 +117,9 @@ TEST_F(MinisignTest, RefusesWhatTheKeyDidNotSign) {
        "the trusted comment's signature does not verify"},
       {"not a signature", contents, "untrusted comment: x\nnonsense\n", "not a minisign signature"},
       {"not base64", contents, "!!!", "not a minisign signature"},
+      {"empty", contents, "", "not a minisign signature"},
+      {"empty signature line", contents, "untrusted comment: x\n\ntrusted comment: t\n\n",
+       "the signature line is not a minisign signature"},
   };
   for (const auto& c : cases) {
     write_file(package_, c.package);
@@ -129,6 +132,7 @@ TEST_F(MinisignTest, RefusesWhatTheKeyDidNotSign) {
 TEST(MinisignPublicKeyTest, RefusesWhatIsNoPublicKey) {
   const std::string refused[] = {
       "",
+      "untrusted comment: k\n\n",                                          // an empty key line
       "RWT9AyA8+JeRay+u8gxIIgOaS+sqRD9nvrADbWlrBvMi7kqGTnQRHDeL",          // the key line alone
       "untrusted comment: k\nRWT9AyA8+JeRay+u8gxIIgOaS+sqRD9nvrADbWlr\n",  // cut short
       "untrusted comment: k\nRUT9AyA8+JeRay+u8gxIIgOaS+sqRD9nvrADbWlrBvMi7kqGTnQRHDeL\n",  // "ED"
