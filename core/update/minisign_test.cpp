@@ -129,6 +129,29 @@ TEST_F(MinisignTest, RefusesWhatTheKeyDidNotSign) {
   }
 }
 
+TEST_F(MinisignTest, TheSignerIsKnownFromTheSignatureAlone) {
+  const std::string ours = sign(package_, "key");
+  const std::string theirs = sign(package_, "other");
+  fs::remove(package_);
+  EXPECT_TRUE(check_minisign_signer(ours, key()));
+  EXPECT_TRUE(check_minisign_signer(base64(ours), key()));
+  struct Case {
+    std::string signature;
+    std::string error;
+  };
+  const Case cases[] = {
+      {theirs, "the package was signed with another key"},
+      {base64(theirs), "the package was signed with another key"},
+      {"", "not a minisign signature"},
+      {"untrusted comment: x\nnonsense\n", "not a minisign signature"},
+  };
+  for (const auto& c : cases) {
+    const auto checked = check_minisign_signer(c.signature, key());
+    ASSERT_FALSE(checked) << c.signature;
+    EXPECT_EQ(checked.error().display(), c.error) << c.signature;
+  }
+}
+
 TEST(MinisignPublicKeyTest, RefusesWhatIsNoPublicKey) {
   const std::string refused[] = {
       "",
