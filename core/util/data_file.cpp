@@ -28,9 +28,11 @@ ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max
                               std::string& out) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
-    if (errno == ENOENT)
+    // Taken at once: the logger's first use may change errno before the message reads it.
+    const int error = errno;
+    if (error == ENOENT)
       return ReadOutcome::Missing;
-    files_log->warn("cannot open {}: {}", path.string(), std::strerror(errno));
+    files_log->warn("cannot open {}: {}", path.string(), std::strerror(error));
     return ReadOutcome::Unusable;
   }
   struct stat info {};
@@ -51,9 +53,10 @@ ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max
     if (count == 0)
       break;
     if (count < 0) {
-      if (errno == EINTR)
+      const int error = errno;
+      if (error == EINTR)
         continue;
-      files_log->warn("cannot read {}: {}", path.string(), std::strerror(errno));
+      files_log->warn("cannot read {}: {}", path.string(), std::strerror(error));
       return ReadOutcome::Unusable;
     }
     out.append(buffer, static_cast<std::size_t>(count));

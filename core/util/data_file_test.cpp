@@ -143,6 +143,22 @@ TEST(DataFileTest, AFileBiggerThanItsKindMayBeIsNotRead) {
   EXPECT_EQ(fs::file_size(folder / "stats.json.damaged"), 64ull << 30);
 }
 
+TEST(DataFileTest, TheFilesLoggersFirstWarningNamesTheCause) {
+  // A process started afresh, so that this read is the logger's first use.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  fs::create_symlink("settings.json", path);
+  EXPECT_EXIT(
+      {
+        DataFile file(path, kMaxBytes);
+        file.read(decode_n);
+        fs::remove_all(folder.path());  // exit leaves the folder's destructor out
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "cannot open .*: Too many levels of symbolic links");
+}
+
 TEST(DataFileTest, EveryDamagedFileIsKept) {
   ScratchFolder folder;
   const fs::path path = folder / "history.json";
