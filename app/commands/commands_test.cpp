@@ -10,6 +10,7 @@
 
 #include "app/state/status_control.h"
 #include "app/state/testing/harness.h"
+#include "core/settings/vocabulary.h"
 #include "core/util/json_parser.h"
 #include "core/util/testing/log_capture.h"
 #include "tests/tools/update_server.h"
@@ -236,6 +237,16 @@ TEST(CommandsTest, SaveSettingsRefusesBadArgumentsBeforeWritingAnything) {
   }
   EXPECT_THAT(c.error_of("save_settings", R"({"settings":{"model":"huge"}})"),
               ::testing::EndsWith(R"(settings has an invalid "model")"));
+  EXPECT_FALSE(std::filesystem::exists(c.h.state->paths.settings_file));
+}
+
+TEST(CommandsTest, SaveSettingsRefusesAVocabularyTooLongInNorwegian) {
+  Commands c;
+  const std::string args = R"({"settings":{"onboarded":true,"vocabulary":")" +
+                           std::string(MAX_VOCABULARY_CHARACTERS + 1, 'x') + R"("}})";
+  EXPECT_EQ(c.error_of("save_settings", args),
+            "Ordlisten er for lang. Den kan ha høyst 10 000 tegn.");
+  EXPECT_FALSE(c.h.state->settings.current().onboarded);
   EXPECT_FALSE(std::filesystem::exists(c.h.state->paths.settings_file));
 }
 

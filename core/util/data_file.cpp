@@ -134,6 +134,12 @@ std::optional<nlohmann::ordered_json> DataFile::read_json() {
 }
 
 Result<StagedFile> DataFile::stage(std::string_view contents) const {
+  // A file the next start would refuse to read would lose the record it replaced.
+  if (contents.size() > max_bytes_) {
+    return fail("cannot write " + path_.string(),
+                Error(std::to_string(contents.size()) + " bytes are more than the " +
+                      std::to_string(max_bytes_) + " such a file may hold"));
+  }
   if (path_.has_parent_path()) {
     std::error_code error;
     std::filesystem::create_directories(path_.parent_path(), error);

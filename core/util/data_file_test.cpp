@@ -159,6 +159,26 @@ TEST(DataFileTest, TheFilesLoggersFirstWarningNamesTheCause) {
       ::testing::ExitedWithCode(0), "cannot open .*: Too many levels of symbolic links");
 }
 
+TEST(DataFileTest, ARecordBiggerThanItsKindMayBeIsNeverWritten) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  const std::string record = "{\"n\": 7}";
+  DataFile file(path, kMaxBytes);
+  ASSERT_TRUE(file.replace(record));
+
+  const auto written = file.replace(record + std::string(kMaxBytes - record.size() + 1, ' '));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(
+      written.error().display(),
+      "cannot write " + path.string() + ": 1025 bytes are more than the 1024 such a file may hold");
+  EXPECT_EQ(read_file(path), record);
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"settings.json"});
+
+  const std::string at_limit = record + std::string(kMaxBytes - record.size(), ' ');
+  ASSERT_TRUE(file.replace(at_limit));
+  EXPECT_EQ(DataFile(path, kMaxBytes).read(decode_n), 7);
+}
+
 TEST(DataFileTest, EveryDamagedFileIsKept) {
   ScratchFolder folder;
   const fs::path path = folder / "history.json";
