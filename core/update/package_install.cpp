@@ -49,6 +49,31 @@ std::optional<std::vector<std::string>> components_of(std::string_view path) {
   return parts;
 }
 
+// Whether a link at `link_parts` (its path's components) that points to `target` leads to
+// a place inside the folder. Only a relative target whose ".." components all come first
+// and climb no higher than the folder does: the folders on the link's own way are real
+// ones, and a way that only goes down from there, even through other links that stay
+// inside, stays inside.
+bool link_stays_inside(const std::vector<std::string>& link_parts, std::string_view target) {
+  if (target.empty() || target.starts_with('/'))
+    return false;
+  std::size_t climbs = 0;
+  bool descended = false;
+  while (!target.empty()) {
+    const std::size_t slash = target.find('/');
+    const std::string_view part = target.substr(0, slash);
+    if (part == "..") {
+      if (descended)
+        return false;
+      ++climbs;
+    } else if (!part.empty() && part != ".") {
+      descended = true;
+    }
+    target = slash == std::string_view::npos ? std::string_view() : target.substr(slash + 1);
+  }
+  return climbs < link_parts.size();
+}
+
 // The staging folder, reached only through descriptors: each folder on an entry's way is
 // opened without following links, so nothing lands outside it or through a link.
 class StagingTree {
@@ -77,10 +102,14 @@ class StagingTree {
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
         return add_folder(parent.get(), last, archive_entry_perm(entry), name);
-      case AE_IFLNK:
-        if (::symlinkat(archive_entry_symlink(entry), parent.get(), last) != 0)
+      case AE_IFLNK: {
+        const char* target = archive_entry_symlink(entry);
+        if (target == nullptr || !link_stays_inside(*parts, target))
+          return fail("the package holds the link " + name + ", which points out of its folder");
+        if (::symlinkat(target, parent.get(), last) != 0)
           return std::unexpected(entry_error(name, errno));
         return {};
+      }
       case AE_IFREG:
         if (archive_entry_hardlink(entry) == nullptr)
           return add_file(reader, entry, parent.get(), last, name);

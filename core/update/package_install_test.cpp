@@ -85,6 +85,8 @@ TEST_F(PackageInstallTest, ReplacesTheWholeFolderAndLeavesNothingBeside) {
   fs::create_directories(tree / "lib");
   write_file(tree / "lib/libextra.so.1", "library");
   fs::create_symlink("libextra.so.1", tree / "lib/libextra.so");
+  fs::create_symlink("../bin/vorla", tree / "lib/program");
+  fs::create_symlink(".", tree / "share/vorla/here");
 
   ASSERT_TRUE(install_package(pack(tree), program_, "bin/vorla"));
   EXPECT_EQ(test::folder_snapshot(program_), test::folder_snapshot(tree));
@@ -108,6 +110,13 @@ TEST_F(PackageInstallTest, AnythingAmissLeavesTheOldProgramAsItWas) {
       {"writes through a link",
        {program, marker, share, {"out", "link", "/tmp"}, {"out/escaped", "file", "x"}}},
       {"hard link", {program, marker, share, {"share/y", "hardlink", "share/x"}}},
+      {"link to an absolute path",
+       {program, marker, share, {"share/shadow", "link", "/etc/shadow"}}},
+      {"link that climbs out", {program, marker, share, {"share/up", "link", "../../.."}}},
+      {"link to the folder's parent", {program, marker, share, {"up", "link", ".."}}},
+      {"link that climbs after going down",
+       {program, marker, share, {"here", "link", "."}, {"share/up", "link", "../here/.."}}},
+      {"empty link", {program, marker, share, {"share/nothing", "link", ""}}},
       {"fifo", {program, marker, share, {"share/pipe", "fifo", ""}}},
       {"no program", {marker, share}},
       {"program is a folder", {{"bin/vorla", "folder", ""}, marker, share}},
