@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -30,21 +31,30 @@ std::filesystem::path sibling_of(const std::filesystem::path& folder, std::strin
          fmt::format(".{}.{}-{}", folder.filename().string(), role, random_name_suffix());
 }
 
+// The components of a relative path, ".." included; "." components and repeated or
+// trailing slashes fall away.
+std::vector<std::string_view> path_parts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty() && part != ".")
+      parts.push_back(part);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return parts;
+}
+
 // The components of an entry's path, none for the folder itself ("./"); nothing for a path
-// that is absolute or climbs with "..". "." components and repeated or trailing slashes
-// fall away.
+// that is absolute or climbs with "..".
 std::optional<std::vector<std::string>> components_of(std::string_view path) {
   if (path.starts_with('/'))
     return std::nullopt;
   std::vector<std::string> parts;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
+  for (const std::string_view part : path_parts(path)) {
     if (part == "..")
       return std::nullopt;
-    if (!part.empty() && part != ".")
-      parts.emplace_back(part);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    parts.emplace_back(part);
   }
   return parts;
 }
@@ -57,21 +67,11 @@ std::optional<std::vector<std::string>> components_of(std::string_view path) {
 bool link_stays_inside(const std::vector<std::string>& link_parts, std::string_view target) {
   if (target.empty() || target.starts_with('/'))
     return false;
-  std::size_t climbs = 0;
-  bool descended = false;
-  while (!target.empty()) {
-    const std::size_t slash = target.find('/');
-    const std::string_view part = target.substr(0, slash);
-    if (part == "..") {
-      if (descended)
-        return false;
-      ++climbs;
-    } else if (!part.empty() && part != ".") {
-      descended = true;
-    }
-    target = slash == std::string_view::npos ? std::string_view() : target.substr(slash + 1);
-  }
-  return climbs < link_parts.size();
+  const std::vector<std::string_view> parts = path_parts(target);
+  const auto first_down =
+      std::find_if(parts.begin(), parts.end(), [](std::string_view part) { return part != ".."; });
+  const auto climbs = static_cast<std::size_t>(first_down - parts.begin());
+  return std::find(first_down, parts.end(), "..") == parts.end() && climbs < link_parts.size();
 }
 
 // The staging folder, reached only through descriptors: each folder on an entry's way is
