@@ -5,7 +5,6 @@
 #include <map>
 
 #include "app/commands/command_args.h"
-#include "app/commands/echoed_name.h"
 #include "app/commands/platform_info.h"
 #include "app/state/apply_settings.h"
 #include "app/state/permissions_json.h"
@@ -18,6 +17,7 @@
 #include "core/history/history.h"
 #include "core/settings/settings.h"
 #include "core/stats/stats.h"
+#include "core/util/echoed_text.h"
 #include "core/util/json_text.h"
 #include "core/util/log.h"
 #include "engine/whisper/speech_backends.h"
@@ -195,7 +195,7 @@ Result<PreparedCall> prepare(const CommandContext& context, std::string_view nam
                              std::string_view args_json) {
   const auto entry = command_table().find(name);
   if (entry == command_table().end())
-    return fail(fmt::format("unknown command {}", echoed_command_name(name)));
+    return fail(fmt::format("unknown command {}", echoed_text(name)));
   // Every command takes an object, even one it does not read, so that no command acts on
   // a call the page got wrong.
   auto args = VORLA_TRY(CommandArgs::parse(entry->first, args_json));
@@ -207,8 +207,7 @@ Result<PreparedCall> prepare(const CommandContext& context, std::string_view nam
 
 void answer(std::string_view name, Result<std::string> result, CommandReply& reply) {
   if (!result)
-    commands_log->warn("command {} refused: {}", echoed_command_name(name),
-                       result.error().display());
+    commands_log->warn("command {} refused: {}", echoed_text(name), result.error().display());
   reply(std::move(result));
 }
 

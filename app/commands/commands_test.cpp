@@ -11,6 +11,7 @@
 
 #include "app/state/status_control.h"
 #include "app/state/testing/harness.h"
+#include "core/settings/vocabulary.h"
 #include "core/util/json_parser.h"
 #include "core/util/testing/log_capture.h"
 #include "engine/whisper/speech_backends.h"
@@ -127,7 +128,7 @@ TEST(CommandsTest, EachCommandNeedsTheStateOrNotAsTheWindowExpects) {
   EXPECT_TRUE(c.call("get_settings"));
 }
 
-TEST(CommandsTest, AnUnknownCommandIsRefusedByAShortValidPrefixOfItsName) {
+TEST(CommandsTest, AnUnknownCommandIsRefusedByAShortValidEscapedPrefixOfItsName) {
   Commands c;
   const std::string forty = repeated("a", 40);
   const std::pair<std::string, std::string> cases[] = {
@@ -139,6 +140,9 @@ TEST(CommandsTest, AnUnknownCommandIsRefusedByAShortValidPrefixOfItsName) {
       // The cut falls inside "ø"'s two bytes: it is kept whole or not at all.
       {std::string(39, 'a') + "øø", std::string(39, 'a') + "ø…"},
       {std::string(200, '\xff'), repeated("\uFFFD", 40) + "…"},
+      // A line end or a NUL would let a name forge a log line of its own.
+      {"get_status\nWARN forged", "get_status\\u000aWARN forged"},
+      {std::string("get_status\0x", 12), "get_status\\u0000x"},
   };
   for (const auto& [name, echoed] : cases) {
     testing::LogCapture log;
@@ -246,6 +250,16 @@ TEST(CommandsTest, SaveSettingsRefusesBadArgumentsBeforeWritingAnything) {
   }
   EXPECT_THAT(c.error_of("save_settings", R"({"settings":{"model":"huge"}})"),
               ::testing::EndsWith(R"(settings has an invalid "model")"));
+  EXPECT_FALSE(std::filesystem::exists(c.h.state->paths.settings_file));
+}
+
+TEST(CommandsTest, SaveSettingsRefusesAVocabularyTooLongInNorwegian) {
+  Commands c;
+  const std::string args = R"({"settings":{"onboarded":true,"vocabulary":")" +
+                           std::string(MAX_VOCABULARY_CHARACTERS + 1, 'x') + R"("}})";
+  EXPECT_EQ(c.error_of("save_settings", args),
+            "Ordlisten er for lang. Den kan ha høyst 10 000 tegn.");
+  EXPECT_FALSE(c.h.state->settings.current().onboarded);
   EXPECT_FALSE(std::filesystem::exists(c.h.state->paths.settings_file));
 }
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/commands/echoed_name.h"
 #include "app/shell/app_origin.h"
+#include "core/util/echoed_text.h"
 #include "core/util/json_text.h"
 #include "core/util/log.h"
 
@@ -29,7 +29,7 @@ Bridge::Bridge(QString label, CommandHandler handler, std::function<QUrl()> page
 void Bridge::call(const QString& id, const QString& name, const QString& args_json) {
   const QUrl origin = page_url_();
   if (!is_app_url(origin)) {
-    shell_log->warn("refused command {} from {}", echoed_command_name(name.toStdString()),
+    shell_log->warn("refused command {} from {}", echoed_text(name.toStdString()),
                     origin.toString().toStdString());
     emit reply(id, false, json_string("Kommandoen er avvist."));
     return;
@@ -41,7 +41,7 @@ void Bridge::call(const QString& id, const QString& name, const QString& args_js
              QString json =
                  ok ? QString::fromStdString(*result) : json_string(result.error().display());
              ui.post([this, id, name, ok, json = std::move(json)] {
-               shell_log->debug("answered {} ({})", echoed_command_name(name.toStdString()),
+               shell_log->debug("answered {} ({})", echoed_text(name.toStdString()),
                                 ok ? "ok" : "error");
                emit reply(id, ok, json);
              });

@@ -150,6 +150,36 @@ TEST_F(UpdateInstallTest, APackageThatDoesNotVerifyIsNeverInstalled) {
   }
 }
 
+TEST_F(UpdateInstallTest, APackageSignedByAnotherKeyIsRefusedBeforeItsDownload) {
+  struct Case {
+    std::string name;
+    std::string signer;
+    std::string public_key;
+  };
+  const Case cases[] = {
+      {"signed by another key", "other", server.public_key()},
+      {"another key id", "release", server.public_key_with_other_id()},
+  };
+  std::vector<std::string> requests;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    updates = make_updates({.endpoint = server.endpoint(),
+                            .public_key = c.public_key,
+                            .current_version = "1.0.0",
+                            .program_folder = program_});
+    find("1.2.0", c.signer);
+    const auto installed = install_update(h.state, updates);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().display(),
+              "Oppdateringen er ikke signert av Vorla og blir ikke installert: the package was "
+              "signed with another key");
+    // One more look at the manifest: the server has logged every earlier request by then.
+    ASSERT_TRUE(check_for_update(*updates, h.state.get()));
+    requests.insert(requests.end(), 2, "/latest.json");
+    EXPECT_EQ(server.server().requests(requests.size()), requests);
+  }
+}
+
 TEST_F(UpdateInstallTest, RefusesAtOnceWhenItCannotStart) {
   find("1.2.0");
   struct Case {

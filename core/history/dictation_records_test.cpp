@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <ctime>
+#include <limits>
 #include <regex>
 
 #include "core/stats/stats_file.h"
@@ -81,6 +82,22 @@ TEST_F(DictationRecordsTest, RecordsTheEntryAndTheDayThenTellsOfEachInTurn) {
   DictationRecords reloaded(history_path(), stats_path(), clock_);
   EXPECT_EQ(reloaded.history(), history);
   EXPECT_EQ(reloaded.stats(), stats);
+}
+
+TEST_F(DictationRecordsTest, CountsAtTheirLargestStayThereThroughTheFile) {
+  testing::write_file(stats_path(), R"({
+  "dictations": 18446744073709551615,
+  "words": 18446744073709551614,
+  "audio_seconds": 1,
+  "days": {"2026-12-15": {"dictations": 18446744073709551615, "words": 0, "audio_seconds": 0}}
+})");
+  DictationRecords records(history_path(), stats_path(), clock_);
+  records.record_dictation(kDictation, [](RecordChange) {});
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  const Stats stats = DictationRecords(history_path(), stats_path(), clock_).stats();
+  EXPECT_EQ(stats.dictations, kMost);
+  EXPECT_EQ(stats.words, kMost);
+  EXPECT_EQ(stats.days.at("2026-12-15"), (DayStats{kMost, 3, 2.5}));
 }
 
 TEST_F(DictationRecordsTest, EmptyTextStillCountsAsADictation) {

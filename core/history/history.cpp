@@ -2,15 +2,39 @@
 
 #include "core/util/json_text.h"
 #include "core/util/log.h"
+#include "core/util/unicode.h"
 
 namespace vorla {
 namespace {
 
 constinit TargetLogger history_log{"vorla_core::history"};
 
+// As much of `text` as the file writes in MAX_HISTORY_TEXT_BYTES, cut at a character.
+std::string kept_text(std::string_view text) {
+  const auto fits = [](std::string_view kept) {
+    return to_json_string(kept).size() <= MAX_HISTORY_TEXT_BYTES;
+  };
+  if (text.size() <= MAX_HISTORY_TEXT_BYTES && fits(text))
+    return std::string(text);
+  // The most characters that fit with "…" after them: each takes at least a byte, and "…"
+  // alone always fits.
+  std::size_t low = 0;
+  std::size_t high = MAX_HISTORY_TEXT_BYTES;
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (fits(unicode::shortened(text, middle)))
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return unicode::shortened(text, low);
+}
+
 }  // namespace
 
 void History::add_entry(HistoryEntry entry) {
+  entry.raw = kept_text(entry.raw);
+  entry.formatted = kept_text(entry.formatted);
   entries_.insert(entries_.begin(), std::move(entry));
   if (entries_.size() > MAX_HISTORY_ENTRIES)
     entries_.resize(MAX_HISTORY_ENTRIES);
@@ -28,9 +52,7 @@ void History::save_history() {
 }
 
 History load_history(std::filesystem::path path) {
-  // Two hundred entries of even half-hour dictations fill a few mebibytes.
-  constexpr std::size_t kMaxBytes = 64 << 20;
-  DataFile file(std::move(path), kMaxBytes);
+  DataFile file(std::move(path), MAX_HISTORY_FILE_BYTES);
   auto entries = file.read(history_from_json).value_or(std::vector<HistoryEntry>{});
   return History(std::move(file), std::move(entries));
 }

@@ -13,6 +13,15 @@ namespace vorla {
 
 // Entries kept after an insertion; the oldest go first.
 inline constexpr std::size_t MAX_HISTORY_ENTRIES = 200;
+// The most that each text of an entry, raw and formatted, takes in the file as a JSON
+// string (quotes and escapes included): a couple of minutes of speech. A longer
+// dictation's texts are cut at a character and end in "…".
+inline constexpr std::size_t MAX_HISTORY_TEXT_BYTES = 2'000;
+// The most a history file may hold: MAX_HISTORY_ENTRIES entries with both texts at their
+// longest and room for the other members. A bigger file is not one this program writes,
+// and is not read, so that no file slows the start down.
+inline constexpr std::size_t MAX_HISTORY_FILE_BYTES =
+    MAX_HISTORY_ENTRIES * (2 * MAX_HISTORY_TEXT_BYTES + 1024);
 
 // The latest dictations, newest first, and the file they are kept in. Not thread-safe:
 // the owner holds one mutex across a change and its save.
@@ -23,7 +32,8 @@ class History {
 
   const std::vector<HistoryEntry>& entries() const { return entries_; }
 
-  // Puts `entry` first, drops entries beyond MAX_HISTORY_ENTRIES, saves.
+  // Puts `entry` first, its texts cut to MAX_HISTORY_TEXT_BYTES, drops entries beyond
+  // MAX_HISTORY_ENTRIES, saves.
   void add_entry(HistoryEntry entry);
   // Removes every entry and saves.
   void clear_entries();
@@ -37,7 +47,8 @@ class History {
 };
 
 // The history in the file at `path`, in file order whatever its length; empty, silently,
-// when the file is missing or damaged (a damaged file is kept aside at the next save).
+// when the file is missing, damaged or bigger than MAX_HISTORY_FILE_BYTES (such a file is
+// kept aside at the next save).
 History load_history(std::filesystem::path path);
 
 // The JSON array of entry objects.

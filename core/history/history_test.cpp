@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <limits>
+
 #include "core/util/json_text.h"
 #include "core/util/testing/log_capture.h"
 #include "core/util/testing/scratch_folder.h"
@@ -29,6 +31,13 @@ HistoryEntry numbered_entry(std::uint64_t number, std::size_t text_length = 20) 
   entry.transcribe_ms = number;
   entry.format_ms = number % 7;
   return entry;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i)
+    text += piece;
+  return text;
 }
 
 std::string history_text(const std::vector<HistoryEntry>& entries) {
@@ -97,19 +106,59 @@ TEST(HistoryTest, LongerFileLoadsWholeUntilTheNextInsertion) {
   EXPECT_EQ(reread.entries().back().transcribe_ms, 52u);
 }
 
-TEST(HistoryTest, FiftyMegabyteFileLoadsWhole) {
+TEST(HistoryTest, AnEntryKeepsAsMuchOfALongDictationAsItsFileMayTake) {
+  // The file writes a text between quotes: two bytes more than the text, and six for each
+  // character below U+0020.
+  constexpr std::size_t kMost = MAX_HISTORY_TEXT_BYTES;
+  const std::pair<std::string, std::string> cases[] = {
+      {"Hei, verden.", "Hei, verden."},
+      {std::string(kMost - 2, 'r'), std::string(kMost - 2, 'r')},
+      {std::string(kMost - 1, 'r'), std::string(kMost - 5, 'r') + "…"},
+      {repeated("ø", kMost), repeated("ø", (kMost - 5) / 2) + "…"},
+      {std::string(kMost, '\x01'), std::string((kMost - 5) / 6, '\x01') + "…"},
+  };
+  ScratchFolder folder;
+  History history = load_history(folder / "history.json");
+  for (const auto& [text, kept] : cases) {
+    HistoryEntry entry = numbered_entry(1);
+    entry.raw = text;
+    entry.formatted = text;
+    history.add_entry(entry);
+    EXPECT_EQ(history.entries().front().raw, kept) << text.size();
+    EXPECT_EQ(history.entries().front().formatted, kept) << text.size();
+  }
+}
+
+TEST(HistoryTest, TheLargestHistoryThisProgramWritesLoadsWhole) {
   ScratchFolder folder;
   const fs::path path = folder / "history.json";
-  const std::size_t entry_size = history_text({numbered_entry(100'000, 500)}).size();
-  std::vector<HistoryEntry> entries;
-  for (std::uint64_t number = 1; number <= 51'000'000 / entry_size; ++number)
-    entries.push_back(numbered_entry(number, 500));
-  const std::string text = history_text(entries);
-  ASSERT_GE(text.size(), 50'000'000u);
+  History history = load_history(path);
+  // Texts longer than an entry keeps, of characters that the file writes as escapes.
+  for (std::uint64_t number = 1; number <= MAX_HISTORY_ENTRIES; ++number) {
+    HistoryEntry entry = numbered_entry(number);
+    entry.transcribe_ms = std::numeric_limits<std::uint64_t>::max();
+    entry.format_ms = std::numeric_limits<std::uint64_t>::max();
+    entry.raw = std::string(MAX_HISTORY_TEXT_BYTES, '\x01');
+    entry.formatted = std::string(MAX_HISTORY_TEXT_BYTES, '"');
+    entry.app_name = "";
+    entry.audio_seconds = 1.0 / 3.0;
+    history.add_entry(entry);
+  }
+  EXPECT_GT(fs::file_size(path), MAX_HISTORY_FILE_BYTES * 8 / 10);
+  EXPECT_EQ(load_history(path).entries(), history.entries());
+}
+
+TEST(HistoryTest, AFileBiggerThanAnyThisProgramWritesIsNotReadAndIsKept) {
+  ScratchFolder folder;
+  const fs::path path = folder / "history.json";
+  std::string text = history_text({numbered_entry(1)});
+  text.append(MAX_HISTORY_FILE_BYTES + 1 - text.size(), ' ');
   write_file(path, text);
-  const History history = load_history(path);
-  EXPECT_EQ(history.entries().size(), entries.size());
-  EXPECT_EQ(history.entries().back(), entries.back());
+  History history = load_history(path);
+  EXPECT_TRUE(history.entries().empty());
+  history.add_entry(numbered_entry(2));
+  EXPECT_EQ(read_file(folder / "history.json.damaged"), text);
+  EXPECT_EQ(load_history(path).entries(), history.entries());
 }
 
 TEST(HistoryTest, AnyFaultEmptiesTheWholeHistoryAndTheFileIsKept) {

@@ -1,10 +1,11 @@
 #include "core/models/archive_reading.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <vector>
 
 #include "core/util/file_descriptor.h"
 
@@ -12,7 +13,6 @@ namespace vorla {
 namespace {
 
 constexpr std::size_t ARCHIVE_READ_SIZE = 32 * 1024;
-constexpr std::size_t COPY_BUFFER_SIZE = 64 * 1024;
 
 }  // namespace
 
@@ -39,16 +39,27 @@ Error entry_error(const std::string& name, int error_number) {
 
 Result<void> write_entry_contents(archive* reader, archive_entry* entry, int file,
                                   const std::string& name) {
-  std::vector<char> buffer(COPY_BUFFER_SIZE);
+  // Each block at its offset: the holes of a sparse entry lie between its blocks and after
+  // the last one, and stay holes in the file.
+  const void* block = nullptr;
+  std::size_t size = 0;
+  la_int64_t offset = 0;
+  std::uint64_t end = 0;
   for (;;) {
-    const la_ssize_t count = archive_read_data(reader, buffer.data(), buffer.size());
-    if (count < 0)
-      return std::unexpected(archive_error(reader));
-    if (count == 0)
+    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    if (status == ARCHIVE_EOF)
       break;
-    if (!write_all(file, std::string_view(buffer.data(), static_cast<std::size_t>(count))))
+    if (status != ARCHIVE_OK)
+      return std::unexpected(archive_error(reader));
+    if (::lseek(file, offset, SEEK_SET) != offset ||
+        !write_all(file, std::string_view(static_cast<const char*>(block), size)))
       return std::unexpected(entry_error(name, errno));
+    end = std::max(end, static_cast<std::uint64_t>(offset) + size);
   }
+  if (archive_entry_size_is_set(entry) &&
+      static_cast<std::uint64_t>(archive_entry_size(entry)) > end &&
+      ::ftruncate(file, archive_entry_size(entry)) != 0)
+    return std::unexpected(entry_error(name, errno));
   if (::fchmod(file, archive_entry_perm(entry) & 0777) != 0)
     return std::unexpected(entry_error(name, errno));
   const timespec times[2] = {

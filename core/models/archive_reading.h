@@ -25,8 +25,9 @@ Error archive_error(archive* reader);
 // The system's complaint about the entry `name`.
 Error entry_error(const std::string& name, int error_number);
 
-// Writes the current entry's contents to `file` and gives it the entry's permission bits
-// and modification time; `name` names the entry in errors.
+// Writes the current entry's contents to `file`, the holes of a sparse entry as holes, and
+// gives it the entry's permission bits and modification time; `name` names the entry in
+// errors.
 Result<void> write_entry_contents(archive* reader, archive_entry* entry, int file,
                                   const std::string& name);
 

@@ -229,9 +229,13 @@ class Transfer {
       return 0;
     }
     received_ += bytes.size();
-    if (received_ > expected_.size.value_or(expected_.size_limit)) {
-      // Longer than the file can be: no need to fill the disk to know that.
+    // Longer than the file can be: no need to fill the disk to know that.
+    if (expected_.size && received_ > *expected_.size) {
       failure_ = DownloadError::Incomplete{std::string(expected_.name)};
+      return 0;
+    }
+    if (received_ > expected_.size_limit) {
+      failure_ = DownloadError::TooLarge{std::string(expected_.name)};
       return 0;
     }
     if (!sink_.append(bytes)) {

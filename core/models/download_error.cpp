@@ -15,6 +15,9 @@ struct DisplayText {
   std::string operator()(const DownloadError::Incomplete& error) const {
     return "Nedlastingen av " + error.file_name + " ble avbrutt før filen var komplett";
   }
+  std::string operator()(const DownloadError::TooLarge& error) const {
+    return error.file_name + " er større enn en slik fil kan være, og ble ikke lastet ned";
+  }
   std::string operator()(const DownloadError::Write& error) const {
     return "Kunne ikke skrive modellfilen: " + error.description;
   }

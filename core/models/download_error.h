@@ -27,6 +27,12 @@ struct DownloadError {
     std::string file_name;
     bool operator==(const Incomplete&) const = default;
   };
+  // The body ran past the most that a file of its kind, of no size known beforehand, may
+  // hold; nothing more of it was fetched.
+  struct TooLarge {
+    std::string file_name;
+    bool operator==(const TooLarge&) const = default;
+  };
   // The disk refused: a folder, the file, a write or the rename.
   struct Write {
     std::string description;
@@ -64,8 +70,8 @@ struct DownloadError {
     bool operator==(const Stopped&) const = default;
   };
 
-  using Reason = std::variant<Network, BadStatus, Incomplete, Write, Unverified, InsecureUrl,
-                              WrongContent, NotExecutable, Stopped>;
+  using Reason = std::variant<Network, BadStatus, Incomplete, TooLarge, Write, Unverified,
+                              InsecureUrl, WrongContent, NotExecutable, Stopped>;
 
   // Any one reason is a DownloadError.
   template <typename R>

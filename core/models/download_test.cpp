@@ -203,6 +203,8 @@ TEST(DownloadErrorTest, TextsNameTheFile) {
       "Serveren svarte 404 for ggml-nb-whisper-small-q5_0.bin");
   EXPECT_EQ(DownloadError(DownloadError::Incomplete{"a.bin"}).display(),
             "Nedlastingen av a.bin ble avbrutt før filen var komplett");
+  EXPECT_EQ(DownloadError(DownloadError::TooLarge{"latest.json"}).display(),
+            "latest.json er større enn en slik fil kan være, og ble ikke lastet ned");
   EXPECT_EQ(DownloadError(DownloadError::Network{"Timeout"}).display(), "Nettverksfeil: Timeout");
   EXPECT_EQ(DownloadError(DownloadError::Write{"Disk full"}).display(),
             "Kunne ikke skrive modellfilen: Disk full");

@@ -1,5 +1,6 @@
 #include "core/settings/settings_file.h"
 
+#include "core/settings/vocabulary.h"
 #include "core/util/json_text.h"
 
 namespace vorla {
@@ -20,8 +21,14 @@ Settings read_settings_file(DataFile& file) {
   return settings;
 }
 
+Result<std::string> savable_settings_text(const Settings& settings) {
+  VORLA_TRY(check_vocabulary_length(settings.vocabulary));
+  return settings_file_text(settings);
+}
+
 Result<void> write_settings_file(const Settings& settings, DataFile& file) {
-  return file.replace(settings_file_text(settings));
+  const std::string text = VORLA_TRY(savable_settings_text(settings));
+  return file.replace(text);
 }
 
 }  // namespace vorla

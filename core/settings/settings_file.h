@@ -20,7 +20,12 @@ std::string settings_file_text(const Settings& settings);
 // (right_control, right_alt) reads as fn_space; the file keeps it until the next save.
 Settings read_settings_file(DataFile& file);
 
-// Writes `settings` to `file` atomically, creating its folder if needed.
+// The settings file's text for `settings`, unless they may not be saved: a vocabulary
+// longer than MAX_VOCABULARY_CHARACTERS is refused with the text the user sees.
+Result<std::string> savable_settings_text(const Settings& settings);
+
+// Writes `settings` to `file` atomically, creating its folder if needed; refuses what
+// savable_settings_text refuses.
 Result<void> write_settings_file(const Settings& settings, DataFile& file);
 
 }  // namespace vorla

@@ -16,7 +16,8 @@ Settings SettingsStore::current() const {
 }
 
 Result<Settings> SettingsStore::save(const Settings& settings) {
-  auto staged = VORLA_TRY(file_.stage(settings_file_text(settings)));
+  const std::string text = VORLA_TRY(savable_settings_text(settings));
+  auto staged = VORLA_TRY(file_.stage(text));
   Settings replaced;
   {
     std::unique_lock lock(mutex_);

@@ -25,7 +25,8 @@ class SettingsStore {
   Settings current() const;
 
   // Makes `settings` the file's and the current record, and returns the record it
-  // replaced. When the file cannot be written, the error, and nothing has changed.
+  // replaced. When the settings may not be saved (see savable_settings_text) or the file
+  // cannot be written, the error, and nothing has changed.
   Result<Settings> save(const Settings& settings);
 
  private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings/settings_file.h"
+#include "core/settings/vocabulary.h"
 #include "core/util/testing/scratch_folder.h"
 
 namespace vorla {
@@ -61,6 +62,43 @@ TEST(SettingsStoreTest, FailedSaveChangesNeitherRecordNorFolder) {
   for (const auto& entry : fs::directory_iterator(folder.path()))
     names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<fs::path>{"settings.json"}) << "no temporary file left";
+}
+
+TEST(SettingsStoreTest, AVocabularyTooLongIsRefusedAndTheFileKept) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  SettingsStore store(path);
+  Settings chosen;
+  chosen.onboarded = true;
+  chosen.language = Language::Nn;
+  ASSERT_TRUE(store.save(chosen));
+  const std::string file_before = read_file(path);
+
+  const std::string too_long[] = {
+      std::string(50 << 20, 'x'),                          // more than the file may hold
+      std::string(MAX_VOCABULARY_CHARACTERS + 1, 'x'),     // one character too many
+      std::string(MAX_VOCABULARY_CHARACTERS, '\n') + "ø",  // counted in characters
+  };
+  for (const std::string& vocabulary : too_long) {
+    Settings changed = chosen;
+    changed.vocabulary = vocabulary;
+    const auto saved = store.save(changed);
+    ASSERT_FALSE(saved) << vocabulary.size();
+    EXPECT_EQ(saved.error().display(), "Ordlisten er for lang. Den kan ha høyst 10 000 tegn.");
+    EXPECT_EQ(store.current(), chosen);
+    EXPECT_EQ(read_file(path), file_before);
+    EXPECT_EQ(read_back(path), chosen);
+  }
+
+  // The longest allowed, of characters of two bytes each, and of characters the file
+  // writes as six-byte escapes.
+  for (const std::string& piece : {std::string("ø"), std::string("\x01")}) {
+    Settings longest = chosen;
+    for (std::size_t i = 0; i < MAX_VOCABULARY_CHARACTERS; ++i)
+      longest.vocabulary += piece;
+    ASSERT_TRUE(store.save(longest));
+    EXPECT_EQ(read_back(path), longest);
+  }
 }
 
 TEST(SettingsStoreTest, DamagedFileIsKeptAtTheFirstSave) {

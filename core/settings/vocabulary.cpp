@@ -4,6 +4,13 @@
 
 namespace vorla {
 
+Result<void> check_vocabulary_length(std::string_view vocabulary) {
+  static_assert(MAX_VOCABULARY_CHARACTERS == 10'000, "the text below names the limit");
+  if (unicode::count_scalars(vocabulary) > MAX_VOCABULARY_CHARACTERS)
+    return fail("Ordlisten er for lang. Den kan ha høyst 10 000 tegn.");
+  return {};
+}
+
 std::vector<std::string> vocabulary_terms(std::string_view vocabulary) {
   std::vector<std::string> terms;
   std::size_t start = 0;

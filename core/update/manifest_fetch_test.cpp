@@ -51,7 +51,9 @@ TEST_F(ManifestFetchTest, SaysWhoseFaultAFailureIs) {
        "the update endpoint answered 500"},
       {server_->url() + "/location/ftp://127.0.0.1/latest.json", Kind::Configuration,
        "the update endpoint redirected to an address that is not https: ftp"},
-      {server_->url() + "/huge.json", Kind::Other, "could not fetch the update manifest"},
+      {server_->url() + "/huge.json", Kind::Other,
+       "could not fetch the update manifest: latest.json er større enn en slik fil kan være, "
+       "og ble ikke lastet ned"},
       {"https://127.0.0.1:1/latest.json", Kind::Other, "could not fetch the update manifest"},
   };
   for (const auto& c : cases) {

@@ -35,7 +35,11 @@ Result<void> ready_sodium() {
   return {};
 }
 
+// Nothing for an empty text, which no minisign line is: libsodium takes no null pointer,
+// and an empty vector's data() may be one.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  if (text.empty())
+    return std::nullopt;
   std::vector<std::uint8_t> bytes(text.size());
   std::size_t length = 0;
   const char* end = nullptr;
@@ -86,6 +90,32 @@ Result<SignatureLine> parse_signature_line(std::string_view line) {
   std::copy_n(bytes->begin() + 2 + parsed.key_id.size(), parsed.signature.size(),
               parsed.signature.begin());
   return parsed;
+}
+
+// A signature file's lines as verify_minisign needs them.
+struct SignatureFile {
+  SignatureLine line;
+  std::string trusted_comment;   // without its prefix
+  std::string global_signature;  // base64
+};
+
+// The signature file in `signature` (its text or the base64 form of it), when `key`'s id is
+// the one it names. Reading the text needs nothing of the package.
+Result<SignatureFile> signature_by(std::string_view signature, const MinisignPublicKey& key) {
+  const auto file_text = minisign_file_text(signature);
+  const std::vector<std::string_view> lines =
+      file_text ? lines_of(*file_text) : std::vector<std::string_view>{};
+  if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") ||
+      !lines[2].starts_with(kTrustedCommentPrefix))
+    return fail("not a minisign signature");
+  auto line = VORLA_TRY(parse_signature_line(lines[1]));
+  if (line.key_id != key.key_id)
+    return fail("the package was signed with another key");
+  return SignatureFile{
+      .line = std::move(line),
+      .trusted_comment = std::string(lines[2].substr(kTrustedCommentPrefix.size())),
+      .global_signature = std::string(lines[3]),
+  };
 }
 
 Result<std::array<std::uint8_t, crypto_generichash_BYTES_MAX>> blake2b_of(int fd) {
@@ -157,31 +187,27 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
   return key;
 }
 
+Result<void> check_minisign_signer(std::string_view signature, const MinisignPublicKey& key) {
+  VORLA_TRY(signature_by(signature, key));
+  return {};
+}
+
 Result<void> verify_minisign(const std::filesystem::path& file, std::string_view signature,
                              const MinisignPublicKey& key) {
   if (auto ready = ready_sodium(); !ready)
     return ready;
-  const auto file_text = minisign_file_text(signature);
-  const std::vector<std::string_view> lines =
-      file_text ? lines_of(*file_text) : std::vector<std::string_view>{};
-  if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") ||
-      !lines[2].starts_with(kTrustedCommentPrefix))
-    return fail("not a minisign signature");
-  auto line = VORLA_TRY(parse_signature_line(lines[1]));
-  if (line.key_id != key.key_id)
-    return fail("the package was signed with another key");
-
-  auto holds = VORLA_TRY(file_signature_holds(file, line, key));
+  const auto parsed = VORLA_TRY(signature_by(signature, key));
+  auto holds = VORLA_TRY(file_signature_holds(file, parsed.line, key));
   if (!holds)
     return fail("the signature does not match the package");
 
   // The global signature covers the file's signature and the trusted comment together.
-  const auto global = decode_base64(lines[3]);
+  const auto global = decode_base64(parsed.global_signature);
   if (!global || global->size() != crypto_sign_BYTES)
     return fail("the trusted comment's signature is not readable");
-  std::vector<std::uint8_t> signed_text(line.signature.begin(), line.signature.end());
-  const std::string_view comment = lines[2].substr(kTrustedCommentPrefix.size());
-  signed_text.insert(signed_text.end(), comment.begin(), comment.end());
+  std::vector<std::uint8_t> signed_text(parsed.line.signature.begin(), parsed.line.signature.end());
+  signed_text.insert(signed_text.end(), parsed.trusted_comment.begin(),
+                     parsed.trusted_comment.end());
   if (::crypto_sign_verify_detached(global->data(), signed_text.data(), signed_text.size(),
                                     key.key.data()) != 0)
     return fail("the trusted comment's signature does not verify");

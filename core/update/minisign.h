@@ -20,6 +20,11 @@ struct MinisignPublicKey {
 // that file's text itself.
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text);
 
+// Checks that `signature` (as verify_minisign takes it) is a minisign signature that names
+// `key`'s id, so that a package signed by another key need not be fetched to be refused.
+// Proves nothing about any file: only verify_minisign does.
+Result<void> check_minisign_signer(std::string_view signature, const MinisignPublicKey& key);
+
 // Checks `file` against `signature`, the text of a minisign signature file or the base64
 // form of that text: the signature must come from `key` (same key id), be valid for the
 // file's contents (plain Ed25519 over the file, or Ed25519 over its BLAKE2b-512 hash), and

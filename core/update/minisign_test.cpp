@@ -117,6 +117,9 @@ TEST_F(MinisignTest, RefusesWhatTheKeyDidNotSign) {
        "the trusted comment's signature does not verify"},
       {"not a signature", contents, "untrusted comment: x\nnonsense\n", "not a minisign signature"},
       {"not base64", contents, "!!!", "not a minisign signature"},
+      {"empty", contents, "", "not a minisign signature"},
+      {"empty signature line", contents, "untrusted comment: x\n\ntrusted comment: t\n\n",
+       "the signature line is not a minisign signature"},
   };
   for (const auto& c : cases) {
     write_file(package_, c.package);
@@ -126,9 +129,33 @@ TEST_F(MinisignTest, RefusesWhatTheKeyDidNotSign) {
   }
 }
 
+TEST_F(MinisignTest, TheSignerIsKnownFromTheSignatureAlone) {
+  const std::string ours = sign(package_, "key");
+  const std::string theirs = sign(package_, "other");
+  fs::remove(package_);
+  EXPECT_TRUE(check_minisign_signer(ours, key()));
+  EXPECT_TRUE(check_minisign_signer(base64(ours), key()));
+  struct Case {
+    std::string signature;
+    std::string error;
+  };
+  const Case cases[] = {
+      {theirs, "the package was signed with another key"},
+      {base64(theirs), "the package was signed with another key"},
+      {"", "not a minisign signature"},
+      {"untrusted comment: x\nnonsense\n", "not a minisign signature"},
+  };
+  for (const auto& c : cases) {
+    const auto checked = check_minisign_signer(c.signature, key());
+    ASSERT_FALSE(checked) << c.signature;
+    EXPECT_EQ(checked.error().display(), c.error) << c.signature;
+  }
+}
+
 TEST(MinisignPublicKeyTest, RefusesWhatIsNoPublicKey) {
   const std::string refused[] = {
       "",
+      "untrusted comment: k\n\n",                                          // an empty key line
       "RWT9AyA8+JeRay+u8gxIIgOaS+sqRD9nvrADbWlrBvMi7kqGTnQRHDeL",          // the key line alone
       "untrusted comment: k\nRWT9AyA8+JeRay+u8gxIIgOaS+sqRD9nvrADbWlr\n",  // cut short
       "untrusted comment: k\nRUT9AyA8+JeRay+u8gxIIgOaS+sqRD9nvrADbWlrBvMi7kqGTnQRHDeL\n",  // "ED"

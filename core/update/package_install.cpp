@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -30,23 +31,47 @@ std::filesystem::path sibling_of(const std::filesystem::path& folder, std::strin
          fmt::format(".{}.{}-{}", folder.filename().string(), role, random_name_suffix());
 }
 
+// The components of a relative path, ".." included; "." components and repeated or
+// trailing slashes fall away.
+std::vector<std::string_view> path_parts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty() && part != ".")
+      parts.push_back(part);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return parts;
+}
+
 // The components of an entry's path, none for the folder itself ("./"); nothing for a path
-// that is absolute or climbs with "..". "." components and repeated or trailing slashes
-// fall away.
+// that is absolute or climbs with "..".
 std::optional<std::vector<std::string>> components_of(std::string_view path) {
   if (path.starts_with('/'))
     return std::nullopt;
   std::vector<std::string> parts;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
+  for (const std::string_view part : path_parts(path)) {
     if (part == "..")
       return std::nullopt;
-    if (!part.empty() && part != ".")
-      parts.emplace_back(part);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    parts.emplace_back(part);
   }
   return parts;
+}
+
+// Whether a link at `link_parts` (its path's components) that points to `target` leads to
+// a place inside the folder. Only a relative target whose ".." components all come first
+// and climb no higher than the folder does: the folders on the link's own way are real
+// ones, and a way that only goes down from there, even through other links that stay
+// inside, stays inside.
+bool link_stays_inside(const std::vector<std::string>& link_parts, std::string_view target) {
+  if (target.empty() || target.starts_with('/'))
+    return false;
+  const std::vector<std::string_view> parts = path_parts(target);
+  const auto first_down =
+      std::find_if(parts.begin(), parts.end(), [](std::string_view part) { return part != ".."; });
+  const auto climbs = static_cast<std::size_t>(first_down - parts.begin());
+  return std::find(first_down, parts.end(), "..") == parts.end() && climbs < link_parts.size();
 }
 
 // The staging folder, reached only through descriptors: each folder on an entry's way is
@@ -77,10 +102,14 @@ class StagingTree {
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
         return add_folder(parent.get(), last, archive_entry_perm(entry), name);
-      case AE_IFLNK:
-        if (::symlinkat(archive_entry_symlink(entry), parent.get(), last) != 0)
+      case AE_IFLNK: {
+        const char* target = archive_entry_symlink(entry);
+        if (target == nullptr || !link_stays_inside(*parts, target))
+          return fail("the package holds the link " + name + ", which points out of its folder");
+        if (::symlinkat(target, parent.get(), last) != 0)
           return std::unexpected(entry_error(name, errno));
         return {};
+      }
       case AE_IFREG:
         if (archive_entry_hardlink(entry) == nullptr)
           return add_file(reader, entry, parent.get(), last, name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 
 #include "core/util/testing/scratch_folder.h"
@@ -85,12 +86,43 @@ TEST_F(PackageInstallTest, ReplacesTheWholeFolderAndLeavesNothingBeside) {
   fs::create_directories(tree / "lib");
   write_file(tree / "lib/libextra.so.1", "library");
   fs::create_symlink("libextra.so.1", tree / "lib/libextra.so");
+  fs::create_symlink("../bin/vorla", tree / "lib/program");
+  fs::create_symlink(".", tree / "share/vorla/here");
 
   ASSERT_TRUE(install_package(pack(tree), program_, "bin/vorla"));
   EXPECT_EQ(test::folder_snapshot(program_), test::folder_snapshot(tree));
   EXPECT_EQ(read_file(program_ / "bin/vorla"), "program 1.1.0");
   EXPECT_EQ(fs::status(program_ / "bin/vorla").permissions(), fs::perms(0755));
   EXPECT_EQ(names_beside(), std::vector<std::string>{"vorla"});
+}
+
+TEST_F(PackageInstallTest, SparseFilesKeepTheirHoles) {
+  const fs::path tree = folder_ / "release";
+  make_program(tree, "1.1.0");
+  // Data between holes, a hole at the end, and a file that is one hole.
+  write_file(tree / "share/vorla/model.bin", "");
+  fs::resize_file(tree / "share/vorla/model.bin", 1 << 20);
+  {
+    std::fstream model(tree / "share/vorla/model.bin", std::ios::in | std::ios::out);
+    model.seekp(256 << 10);
+    model << "data";
+  }
+  write_file(tree / "share/vorla/empty.bin", "");
+  fs::resize_file(tree / "share/vorla/empty.bin", 64 << 10);
+  // GNU tar's own sparse entries, found by looking for blocks of zeros.
+  test::run_command({"tar", "--sparse", "--hole-detection=raw", "-czf", package_.string(), "-C",
+                     tree.string(), "."});
+  ASSERT_NO_THROW(
+      test::run_command({"python3", "-c",
+                         "import sys, tarfile\n"
+                         "sys.exit(sum(m.issparse() for m in tarfile.open(sys.argv[1])) != 2)",
+                         package_.string()}))
+      << "the package should hold the two files as sparse entries";
+
+  ASSERT_TRUE(install_package(package_, program_, "bin/vorla"));
+  EXPECT_EQ(test::folder_snapshot(program_), test::folder_snapshot(tree));
+  EXPECT_EQ(fs::file_size(program_ / "share/vorla/model.bin"), 1u << 20);
+  EXPECT_EQ(fs::file_size(program_ / "share/vorla/empty.bin"), 64u << 10);
 }
 
 TEST_F(PackageInstallTest, AnythingAmissLeavesTheOldProgramAsItWas) {
@@ -108,6 +140,13 @@ TEST_F(PackageInstallTest, AnythingAmissLeavesTheOldProgramAsItWas) {
       {"writes through a link",
        {program, marker, share, {"out", "link", "/tmp"}, {"out/escaped", "file", "x"}}},
       {"hard link", {program, marker, share, {"share/y", "hardlink", "share/x"}}},
+      {"link to an absolute path",
+       {program, marker, share, {"share/shadow", "link", "/etc/shadow"}}},
+      {"link that climbs out", {program, marker, share, {"share/up", "link", "../../.."}}},
+      {"link to the folder's parent", {program, marker, share, {"up", "link", ".."}}},
+      {"link that climbs after going down",
+       {program, marker, share, {"here", "link", "."}, {"share/up", "link", "../here/.."}}},
+      {"empty link", {program, marker, share, {"share/nothing", "link", ""}}},
       {"fifo", {program, marker, share, {"share/pipe", "fifo", ""}}},
       {"no program", {marker, share}},
       {"program is a folder", {{"bin/vorla", "folder", ""}, marker, share}},

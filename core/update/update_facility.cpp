@@ -31,6 +31,12 @@ UpdateError classify_package_download(const DownloadError& failure) {
   return UpdateError::other(std::move(error));
 }
 
+// A package that is not the project's: the published files' fault.
+std::unexpected<UpdateError> not_signed_by_vorla(Error cause) {
+  return std::unexpected(UpdateError::configuration(
+      Error("Oppdateringen er ikke signert av Vorla og blir ikke installert", std::move(cause))));
+}
+
 class NetworkUpdateFacility final : public UpdateFacility {
  public:
   explicit NetworkUpdateFacility(UpdateFacilityConfig config) : config_(std::move(config)) {}
@@ -65,6 +71,9 @@ class NetworkUpdateFacility final : public UpdateFacility {
       return std::unexpected(
           UpdateError::configuration(Error("the update public key is not usable", key.error())));
     }
+    // A signature that names another key refuses the package before its download.
+    if (auto signer = check_minisign_signer(release.signature, *key); !signer)
+      return not_signed_by_vorla(std::move(signer.error()));
     // Beside the program folder: on the file system the install unpacks to, and never in
     // a folder that other users may write to.
     VerifiedPackage package(config_.program_folder->parent_path() /
@@ -74,10 +83,8 @@ class NetworkUpdateFacility final : public UpdateFacility {
         !fetched) {
       return std::unexpected(classify_package_download(fetched.error()));
     }
-    if (auto verified = verify_minisign(package.file(), release.signature, *key); !verified) {
-      return std::unexpected(UpdateError::configuration(Error(
-          "Oppdateringen er ikke signert av Vorla og blir ikke installert", verified.error())));
-    }
+    if (auto verified = verify_minisign(package.file(), release.signature, *key); !verified)
+      return not_signed_by_vorla(std::move(verified.error()));
     return package;
   }
 

@@ -36,7 +36,8 @@ class UpdateFacility {
   // than the running version, else nothing.
   virtual UpdateResult<std::optional<UpdateRelease>> find_newer() = 0;
   // Downloads the release's package, telling `on_chunk` of every piece, and verifies its
-  // signature. Nothing is kept of a package that does not verify.
+  // signature. Nothing is kept of a package that does not verify, and one whose signature
+  // names another key is refused before its download.
   virtual UpdateResult<VerifiedPackage> download(const UpdateRelease& release,
                                                  const ChunkObserver& on_chunk) = 0;
   // Puts the package's program folder in place of the running program's.

@@ -1,6 +1,7 @@
 #include "core/update/update_manifest.h"
 
 #include "core/models/download_url.h"
+#include "core/util/echoed_text.h"
 #include "core/util/json_fields.h"
 #include "core/util/json_parser.h"
 
@@ -55,7 +56,7 @@ UpdateResult<UpdateRelease> parse_update_manifest(std::string_view text,
     return refuse("no \"version\"");
   auto version = SemanticVersion::parse(*version_text);
   if (!version)
-    return refuse("\"" + *version_text + "\" is not a version number");
+    return refuse("\"" + echoed_text(*version_text) + "\" is not a version number");
   for (const char* key : {"notes", "pub_date"}) {
     if (json->contains(key) && !text_member(*json, key))
       return refuse(std::string("\"") + key + "\" is not a text");
@@ -78,7 +79,7 @@ UpdateResult<UpdateRelease> parse_update_manifest(std::string_view text,
   if (!url || !signature)
     return refuse("no \"url\" and \"signature\" for " + std::string(platform));
   if (!parse_url(*url))
-    return refuse("\"" + *url + "\" is not a URL");
+    return refuse("\"" + echoed_text(*url) + "\" is not a URL");
   return UpdateRelease{
       .version = std::move(*version),
       .notes = text_member(*json, "notes").value_or(""),

@@ -72,5 +72,26 @@ TEST(UpdateManifestTest, EveryFaultIsOfTheConfigurationKind) {
   }
 }
 
+TEST(UpdateManifestTest, EchoesTextsOfTheManifestCutAndEscaped) {
+  struct Case {
+    std::string text;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {R"({"version": ")" + std::string(900'000, '9') + R"(", "url": "https://e.com/p",
+          "signature": "s"})",
+       "\"" + std::string(40, '9') + "…\" is not a version number"},
+      {R"({"version": "1.0\n2026 WARN forged", "url": "https://e.com/p", "signature": "s"})",
+       "\"1.0\\u000a2026 WARN forged\" is not a version number"},
+      {R"({"version": "1.0.0", "url": "not\u0000a url", "signature": "s"})",
+       "\"not\\u0000a url\" is not a URL"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_update_manifest(c.text, "linux-x86_64");
+    ASSERT_FALSE(parsed) << c.cause;
+    EXPECT_EQ(parsed.error().error.causes(), std::vector<std::string>{c.cause});
+  }
+}
+
 }  // namespace
 }  // namespace vorla

@@ -28,9 +28,11 @@ ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max
                               std::string& out) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
-    if (errno == ENOENT)
+    // Taken at once: the logger's first use may change errno before the message reads it.
+    const int error = errno;
+    if (error == ENOENT)
       return ReadOutcome::Missing;
-    files_log->warn("cannot open {}: {}", path.string(), std::strerror(errno));
+    files_log->warn("cannot open {}: {}", path.string(), std::strerror(error));
     return ReadOutcome::Unusable;
   }
   struct stat info {};
@@ -51,9 +53,10 @@ ReadOutcome read_regular_file(const std::filesystem::path& path, std::size_t max
     if (count == 0)
       break;
     if (count < 0) {
-      if (errno == EINTR)
+      const int error = errno;
+      if (error == EINTR)
         continue;
-      files_log->warn("cannot read {}: {}", path.string(), std::strerror(errno));
+      files_log->warn("cannot read {}: {}", path.string(), std::strerror(error));
       return ReadOutcome::Unusable;
     }
     out.append(buffer, static_cast<std::size_t>(count));
@@ -131,6 +134,12 @@ std::optional<nlohmann::ordered_json> DataFile::read_json() {
 }
 
 Result<StagedFile> DataFile::stage(std::string_view contents) const {
+  // A file the next start would refuse to read would lose the record it replaced.
+  if (contents.size() > max_bytes_) {
+    return fail("cannot write " + path_.string(),
+                Error(std::to_string(contents.size()) + " bytes are more than the " +
+                      std::to_string(max_bytes_) + " such a file may hold"));
+  }
   if (path_.has_parent_path()) {
     std::error_code error;
     std::filesystem::create_directories(path_.parent_path(), error);

@@ -47,7 +47,8 @@ class DataFile {
   }
 
   // Creates the folder if needed and writes `contents` beside the file, flushed, ready
-  // for `install`. Only reads the path, so it may run while another thread installs.
+  // for `install`. Refuses contents bigger than the file may be, which no read would take
+  // back. Only reads the path, so it may run while another thread installs.
   Result<StagedFile> stage(std::string_view contents) const;
   // Puts `staged` in place of the file; a damaged file is moved aside first, to
   // "<name>.damaged" or, when that is taken, "<name>.damaged-2" and so on. If that move

@@ -143,6 +143,42 @@ TEST(DataFileTest, AFileBiggerThanItsKindMayBeIsNotRead) {
   EXPECT_EQ(fs::file_size(folder / "stats.json.damaged"), 64ull << 30);
 }
 
+TEST(DataFileTest, TheFilesLoggersFirstWarningNamesTheCause) {
+  // A process started afresh, so that this read is the logger's first use.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  fs::create_symlink("settings.json", path);
+  EXPECT_EXIT(
+      {
+        DataFile file(path, kMaxBytes);
+        file.read(decode_n);
+        fs::remove_all(folder.path());  // exit leaves the folder's destructor out
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "cannot open .*: Too many levels of symbolic links");
+}
+
+TEST(DataFileTest, ARecordBiggerThanItsKindMayBeIsNeverWritten) {
+  ScratchFolder folder;
+  const fs::path path = folder / "settings.json";
+  const std::string record = "{\"n\": 7}";
+  DataFile file(path, kMaxBytes);
+  ASSERT_TRUE(file.replace(record));
+
+  const auto written = file.replace(record + std::string(kMaxBytes - record.size() + 1, ' '));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(
+      written.error().display(),
+      "cannot write " + path.string() + ": 1025 bytes are more than the 1024 such a file may hold");
+  EXPECT_EQ(read_file(path), record);
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"settings.json"});
+
+  const std::string at_limit = record + std::string(kMaxBytes - record.size(), ' ');
+  ASSERT_TRUE(file.replace(at_limit));
+  EXPECT_EQ(DataFile(path, kMaxBytes).read(decode_n), 7);
+}
+
 TEST(DataFileTest, EveryDamagedFileIsKept) {
   ScratchFolder folder;
   const fs::path path = folder / "history.json";

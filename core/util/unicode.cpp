@@ -109,6 +109,13 @@ std::string_view first_scalars(std::string_view text, std::size_t count) {
   return text.substr(0, pos);
 }
 
+std::string shortened(std::string_view text, std::size_t count) {
+  const std::string_view head = first_scalars(text, count);
+  if (head.size() == text.size())
+    return std::string(text);
+  return std::string(head) + "…";
+}
+
 std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> pieces;
   std::size_t pos = skip_white_space(text, 0);

@@ -35,6 +35,9 @@ bool is_valid_utf8(std::string_view text);
 // The longest prefix of `text` holding at most `count` scalar values.
 std::string_view first_scalars(std::string_view text, std::size_t count);
 
+// `text` when it holds at most `count` scalar values; otherwise its first `count` and "…".
+std::string shortened(std::string_view text, std::size_t count);
+
 // The pieces between runs of white space; never an empty piece.
 std::vector<std::string_view> split_white_space(std::string_view text);
 

@@ -70,6 +70,13 @@ TEST(UnicodeTest, TakesAPrefixByScalarValues) {
   EXPECT_EQ(first_scalars("ab", 0), "");
 }
 
+TEST(UnicodeTest, ShortenedKeepsTheFirstScalarsAndMarksTheCut) {
+  EXPECT_EQ(shortened("blåbær", 3), "blå…");
+  EXPECT_EQ(shortened("blåbær", 6), "blåbær");
+  EXPECT_EQ(shortened("😀😀", 1), "😀…");
+  EXPECT_EQ(shortened("", 0), "");
+}
+
 TEST(UnicodeTest, SplitsAtRunsOfWhiteSpaceWithoutEmptyPieces) {
   using Pieces = std::vector<std::string_view>;
   EXPECT_EQ(split_white_space(""), Pieces{});

@@ -2,17 +2,17 @@
 // user who has finished the introduction: time from process start to the tray icon docked,
 // to the page's first get_status answered, and to the main window's shell rendered with
 // that status, as medians; then the idle memory of vorla and its web engine processes, with
-// both pages loaded.
-// usage: node startup_figures.mjs <path to vorla> [runs]
-import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+// both pages loaded. With a history file, each run starts with it as the user's history.
+// usage: node startup_figures.mjs <path to vorla> [runs] [history.json]
+import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
 import {connectToPages, Desktop, pagesByLabel, waitFor} from './harness.mjs';
 
-const [vorla, runsText = '5'] = process.argv.slice(2);
+const [vorla, runsText = '5', history] = process.argv.slice(2);
 if (!vorla)
-  throw new Error('usage: node startup_figures.mjs <vorla> [runs]');
+  throw new Error('usage: node startup_figures.mjs <vorla> [runs] [history.json]');
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -76,7 +76,12 @@ const shell = [];
 const memory = [];
 for (let run = 0; run < Number(runsText); ++run) {
   const artefacts = mkdtempSync(join(tmpdir(), 'vorla-figures-'));
-  const desktop = await Desktop.start({vorla, artefacts, settings: {onboarded: true}});
+  const desktop = await Desktop.start({
+    vorla,
+    artefacts,
+    settings: {onboarded: true},
+    prepare: (dataDir) => history && copyFileSync(history, join(dataDir, 'history.json')),
+  });
   let browser;
   try {
     browser = await connectToPages(desktop);
