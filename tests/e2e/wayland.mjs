@@ -102,10 +102,10 @@ try {
 
   await check('vorla press and vorla release dictate too', async () => {
     const before = textWindow.text().length;
-    assert.equal((await desktop.runVorlaCommand(vorla, 'press')).code, 0);
+    assert.equal((await desktop.runVorlaCommand('press')).code, 0);
     await waitFor(async () => (await statusKind(pages.main)) === 'recording', 'recording to start', 10000);
     await desktop.playIntoMicrophone(speech);
-    assert.equal((await desktop.runVorlaCommand(vorla, 'release')).code, 0);
+    assert.equal((await desktop.runVorlaCommand('release')).code, 0);
     await waitFor(() => textWindow.text().length > before, 'the second text', 60000);
     assert.equal(textWindow.text().slice(before), PHRASE);
     await waitFor(async () => (await statusKind(pages.main)) === 'idle', 'idle again', 10000);
@@ -113,10 +113,10 @@ try {
 
   await check('vorla toggle twice dictates', async () => {
     const before = textWindow.text().length;
-    assert.equal((await desktop.runVorlaCommand(vorla, 'toggle')).code, 0);
+    assert.equal((await desktop.runVorlaCommand('toggle')).code, 0);
     await waitFor(async () => (await statusKind(pages.main)) === 'recording', 'recording to start', 10000);
     await desktop.playIntoMicrophone(speech);
-    assert.equal((await desktop.runVorlaCommand(vorla, 'toggle')).code, 0);
+    assert.equal((await desktop.runVorlaCommand('toggle')).code, 0);
     await waitFor(() => textWindow.text().length > before, 'the third text', 60000);
     assert.equal(textWindow.text().slice(before), PHRASE);
     await waitFor(async () => (await statusKind(pages.main)) === 'idle', 'idle again', 10000);
@@ -137,7 +137,7 @@ try {
   });
 
   await check('a second vorla shows the running one\'s window and ends', async () => {
-    const second = await desktop.runVorlaCommand(vorla);
+    const second = await desktop.runVorlaCommand();
     assert.equal(second.code, 0, second.stderr);
     await waitFor(() => pages.main.evaluate(() => document.visibilityState === 'visible'), 'the main window');
     assert.equal(desktop.vorla.exitCode, null, 'the first one still runs');

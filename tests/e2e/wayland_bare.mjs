@@ -55,10 +55,10 @@ try {
   });
 
   await check('vorla toggle dictates; the text that cannot reach the clipboard is kept in the history', async () => {
-    assert.equal((await desktop.runVorlaCommand(vorla, 'toggle')).code, 0);
+    assert.equal((await desktop.runVorlaCommand('toggle')).code, 0);
     await waitFor(async () => (await status())?.status.kind === 'recording', 'recording to start', 10000);
     await desktop.playIntoMicrophone(speech);
-    assert.equal((await desktop.runVorlaCommand(vorla, 'toggle')).code, 0);
+    assert.equal((await desktop.runVorlaCommand('toggle')).code, 0);
     const history = await waitFor(async () => {
       const entries = (await invoke(pages.main, 'get_history')).value;
       return entries?.length && entries;
@@ -75,7 +75,7 @@ try {
   await check('a command with nothing running answers with code 1 and a Norwegian line', async () => {
     desktop.vorla.kill('SIGTERM');
     assert.equal((await desktop.exited).code, 0);
-    const alone = await desktop.runVorlaCommand(vorla, 'press');
+    const alone = await desktop.runVorlaCommand('press');
     assert.deepEqual([alone.code, alone.stderr], [1, 'vorla: Vorla kjører ikke.\n']);
   });
 

@@ -12,7 +12,7 @@ import {
   readFileSync, rmSync, statSync, writeFileSync
 } from 'node:fs';
 import {tmpdir} from 'node:os';
-import {basename, join} from 'node:path';
+import {basename, dirname, join} from 'node:path';
 import {createInterface} from 'node:readline';
 import {fileURLToPath} from 'node:url';
 
@@ -447,6 +447,7 @@ export class WaylandDesktop {
   }
 
   async #startVorla(vorla, logName) {
+    this.program = await this.#installProgram(vorla);
     this.debugPort = await freePort();
     // A loopback port nothing listens on: model downloads fail at once and nothing leaves
     // the machine.
@@ -454,18 +455,33 @@ export class WaylandDesktop {
     const vorlaLog = createWriteStream(join(this.artefacts, logName));
     this.startedAt = performance.now();
     this.startedWall = Date.now();
-    this.vorla =
-        this.startInSession(vorla, [], {env: this.#vorlaEnv(), stdio: ['ignore', 'pipe', 'pipe']});
+    this.vorla = this.startInSession(
+        this.program, [], {env: this.#vorlaEnv(), stdio: ['ignore', 'pipe', 'pipe']});
     this.vorla.stdout.pipe(vorlaLog);
     this.vorla.stderr.pipe(vorlaLog);
     this.exited = new Promise(
         (resolve) => this.vorla.once('exit', (code, signal) => resolve({code, signal})));
   }
 
+  // The program of the build tree beside `vorla`, installed into the session's folder as
+  // `cmake --install` lays it out: the session's user can run it and load its libraries
+  // even where the build tree is the test's own alone. A stand-in outside a build tree
+  // (the harness's own test) runs as it is.
+  async #installProgram(vorla) {
+    const build = join(dirname(vorla), '..');
+    if (!existsSync(join(build, 'cmake_install.cmake')))
+      return vorla;
+    const prefix = join(this.root, 'program');
+    const {code, stderr} = await run('cmake', ['--install', build, '--prefix', prefix]);
+    if (code !== 0)
+      throw new Error(`cmake --install ${build} ended with ${code}: ${stderr.trim()}`);
+    return join(prefix, 'bin', 'vorla');
+  }
+
   // Runs the program once more with `args` (`vorla press`, say) as the session's user, in
   // the environment the running program has: {code, stdout, stderr}.
-  async runVorlaCommand(vorlaPath, ...args) {
-    const [program, programArgs] = asUser(vorlaPath, args);
+  async runVorlaCommand(...args) {
+    const [program, programArgs] = asUser(this.program, args);
     const {code, stdout, stderr} = await run(program, programArgs, {env: this.#vorlaEnv()});
     return {code, stdout, stderr};
   }

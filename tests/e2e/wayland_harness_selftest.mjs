@@ -163,7 +163,7 @@ async function swaySession() {
   });
   console.log(`# sway session started in ${(performance.now() - started).toFixed(0)} ms`);
   try {
-    await programChecks(desktop, standIn, prepared);
+    await programChecks(desktop, prepared);
     await soundChecks(desktop, folder);
     await clipboardChecks(desktop);
     await portalChecks(desktop);
@@ -175,7 +175,7 @@ async function swaySession() {
   }
 }
 
-async function programChecks(desktop, standIn, prepared) {
+async function programChecks(desktop, prepared) {
   const output = await waitFor(() => {
     const text = readFileSync(join(artefacts, 'wayland-selftest-sway.log'), 'utf8');
     // The log of an earlier run may still be there until the stream truncates it.
@@ -232,7 +232,7 @@ async function programChecks(desktop, standIn, prepared) {
 
   await check(
       'runVorlaCommand runs the program once more as nobody and gives its answer', async () => {
-        const answer = await desktop.runVorlaCommand(standIn, 'press', 'now');
+        const answer = await desktop.runVorlaCommand('press', 'now');
         assertEqual(
             answer, {
               code: 7,
