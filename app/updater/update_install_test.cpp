@@ -46,6 +46,17 @@ class UpdateInstallTest : public UpdateFixture {
     tray->clear();
   }
 
+  // Publishes `version` signed by `signer` and lets a program that trusts `public_key` find
+  // it.
+  void find_with_key(const std::string& version, const std::string& signer,
+                     const std::string& public_key) {
+    updates = make_updates({.endpoint = server.endpoint(),
+                            .public_key = public_key,
+                            .current_version = "1.0.0",
+                            .program_folder = program_});
+    find(version, signer);
+  }
+
   std::string installed_program() const { return test::read_file(program_ / "bin/vorla"); }
   std::string status() const { return status_to_json(h.state->status.get()); }
 };
@@ -121,11 +132,7 @@ TEST_F(UpdateInstallTest, APackageThatDoesNotVerifyIsNeverInstalled) {
   const auto before = test::folder_snapshot(program_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    updates = make_updates({.endpoint = server.endpoint(),
-                            .public_key = c.public_key,
-                            .current_version = "1.0.0",
-                            .program_folder = program_});
-    find("1.2.0", c.signer);
+    find_with_key("1.2.0", c.signer, c.public_key);
     if (c.tamper) {
       std::string package = test::read_file(server.package("1.2.0"));
       package[package.size() / 2] ^= 0x01;
@@ -163,11 +170,7 @@ TEST_F(UpdateInstallTest, APackageSignedByAnotherKeyIsRefusedBeforeItsDownload) 
   std::vector<std::string> requests;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    updates = make_updates({.endpoint = server.endpoint(),
-                            .public_key = c.public_key,
-                            .current_version = "1.0.0",
-                            .program_folder = program_});
-    find("1.2.0", c.signer);
+    find_with_key("1.2.0", c.signer, c.public_key);
     const auto installed = install_update(h.state, updates);
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().display(),
