@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <whisper.h>
 
+#include "engine/whisper/speech_backends.h"
+
 namespace vorla {
 namespace {
 
 TEST(WhisperLinkTest, ReportsThePinnedVersionAndCpuBuild) {
   EXPECT_EQ(whisper_library_version(), "whisper.cpp 1.9.1");
-  const std::string info = whisper_system_info();
+  // What the back-end loader logs: the processor features and the back ends loaded.
+  load_speech_backends();
+  const std::string info = whisper_print_system_info();
   EXPECT_NE(info.find("WHISPER : "), std::string::npos) << info;
   EXPECT_NE(info.find("CPU : "), std::string::npos) << info;
 }
