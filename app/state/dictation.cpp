@@ -95,16 +95,29 @@ void hotkey_event_loop(const std::shared_ptr<AppState>& state, std::stop_token s
 }
 
 void start_recording(const std::shared_ptr<AppState>& state) {
-  if (!std::holds_alternative<status::Idle>(current_status(*state)))
-    return;
-  if (state->updating.load())
+  const auto may_record = [state](const Status& current) {
+    return std::holds_alternative<status::Idle>(current) && !state->updating.load();
+  };
+  // A first look keeps a press while busy from opening the microphone at all.
+  if (!may_record(current_status(*state)))
     return;
 
   if (auto started = start_capture(state->audio); !started) {
     set_error(state, "Fikk ikke startet mikrofonen. " + started.error().message());
     return;
   }
-  set_status(state, status::Recording{});
+  const bool recording =
+      change_status(state, [&may_record](const Status& current) -> std::optional<Status> {
+        if (!may_record(current))
+          return std::nullopt;
+        return status::Recording{};
+      });
+  if (!recording) {
+    // A pause or an update came while the microphone opened.
+    stop_capture(state->audio);
+    state_log->info("the status changed while the microphone opened; nothing is recorded");
+    return;
+  }
   play_cue_if_wanted(state, Cue::Start);
   state->runners.timers->post([state] { level_pump(state); });
 }
@@ -117,7 +130,11 @@ void finish_recording(const std::shared_ptr<AppState>& state) {
   play_cue_if_wanted(state, Cue::Stop);
   // An empty recording (no rate or no channels) has no length either.
   if (recording_seconds(recording) < MIN_RECORDING_SECONDS) {
-    set_status(state, status::Idle{});
+    change_status(state, [](const Status& current) -> std::optional<Status> {
+      if (!std::holds_alternative<status::Recording>(current))
+        return std::nullopt;
+      return status::Idle{};
+    });
     return;
   }
   const bool queued =

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include "app/state/apply_settings.h"
 #include "app/state/setup.h"
 #include "app/state/status_control.h"
+#include "app/state/status_json.h"
 #include "app/state/testing/dictation_harness.h"
 #include "app/state/testing/gate.h"
 #include "app/state/testing/harness.h"
@@ -24,8 +27,8 @@ using testing::Dictation;
 using ::testing::ElementsAre;
 using testing::FakeSpeechEngine;
 using testing::Harness;
-using testing::last_status_is;
 using ::testing::IsEmpty;
+using testing::last_status_is;
 using ::testing::SizeIs;
 
 constexpr const char* kIdle = R"({"kind":"idle"})";
@@ -137,6 +140,41 @@ TEST(DictationTest, PressesOutsideIdleOrDuringAnUpdateDoNothing) {
   h.state->updating.store(true);
   start_recording(h.state);
   EXPECT_THAT(h.statuses(), IsEmpty());
+}
+
+// A key press and a pause race, round after round. Whichever comes first, the other is
+// refused: a pause never overwrites a recording, a recording never follows a pause, and
+// the windows' last status is the one stored.
+TEST(DictationTest, APauseRacingAKeyPressLetsExactlyOneThrough) {
+  Harness h;
+  h.state->status.store(status::Idle{});
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t before = h.statuses().size();
+    std::latch start(2);
+    {
+      std::jthread press([&] {
+        start.arrive_and_wait();
+        start_recording(h.state);
+      });
+      std::jthread pause([&] {
+        start.arrive_and_wait();
+        set_paused(h.state, true);
+      });
+    }
+    const Status end = current_status(*h.state);
+    const std::vector<std::string> statuses = h.statuses();
+    const std::vector<std::string> this_round(statuses.begin() + static_cast<long>(before),
+                                              statuses.end());
+    ASSERT_THAT(this_round, ElementsAre(status_to_json(end))) << "round " << round;
+
+    if (std::holds_alternative<status::Recording>(end)) {
+      stop_capture(h.state->audio);
+      set_status(h.state, status::Idle{});
+    } else {
+      ASSERT_EQ(end, Status(status::Paused{})) << "round " << round;
+      set_paused(h.state, false);
+    }
+  }
 }
 
 TEST(DictationTest, AMicrophoneThatDoesNotStartShowsTheAudioError) {

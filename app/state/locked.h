@@ -2,14 +2,15 @@
 
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
 #include <utility>
 
 namespace vorla {
 
-// A value behind its own lock, reachable only by copying it out or swapping it. Neither
-// leaves the lock held while the caller works with the value; an old value that is
-// expensive to drop (a server process, an engine) is returned so that it is dropped after
-// the lock is released.
+// A value behind its own lock, reachable only by copying it out, swapping it, or changing
+// it in one step. None leaves the lock held while the caller works with the value; an old
+// value that is expensive to drop (a server process, an engine) is returned so that it is
+// dropped after the lock is released.
 template <typename T, typename Mutex = std::mutex>
 class Locked {
  public:
@@ -36,6 +37,15 @@ class Locked {
     std::lock_guard lock(mutex_);
     std::swap(value_, value);
     return value;
+  }
+
+  // Runs `change` on the value under the lock and returns what it returns, so that a
+  // decision made on the value and the change it leads to are one step. `change` must be
+  // brief and must not block or take this lock again.
+  template <typename Change>
+  std::invoke_result_t<Change, T&> update(Change&& change) {
+    std::lock_guard lock(mutex_);
+    return std::forward<Change>(change)(value_);
   }
 
  private:

@@ -28,21 +28,38 @@ void after(const std::shared_ptr<AppState>& state, Clock::Duration delay, TaskRu
 
 }  // namespace
 
-void set_status(const std::shared_ptr<AppState>& state, Status status) {
-  state->status.store(status);
-  state->shell->emit_event("status", status_to_json(status));
+bool change_status(const std::shared_ptr<AppState>& state, const StatusRule& rule) {
+  const std::shared_ptr<TrayHandles> tray = state->tray.get();
+  const std::optional<Status> changed =
+      state->status.update([&](Status& current) -> std::optional<Status> {
+        std::optional<Status> next = rule(current);
+        if (!next)
+          return std::nullopt;
+        current = *next;
+        // Both only queue work for the interface thread, so they are brief enough to do
+        // under the lock, which makes the windows and the tray see the changes in the
+        // order they were stored.
+        state->shell->emit_event("status", status_to_json(current));
+        if (tray)
+          refresh_tray(*tray, current, state->updating.load());
+        return next;
+      });
+  if (!changed)
+    return false;
 
-  if (auto tray = state->tray.get())
-    refresh_tray(*tray, status, state->updating.load());
-
-  if (is_dictating(status)) {
+  if (is_dictating(*changed)) {
     show_overlay_placed(*state->shell);
-    return;
+    return true;
   }
   after(state, OVERLAY_HIDE_DELAY, [state] {
     if (!is_dictating(current_status(*state)))
       state->shell->hide_overlay();
   });
+  return true;
+}
+
+void set_status(const std::shared_ptr<AppState>& state, Status status) {
+  change_status(state, [&status](const Status&) { return status; });
 }
 
 Status current_status(const AppState& state) {
@@ -53,19 +70,23 @@ void set_error(const std::shared_ptr<AppState>& state, const std::string& messag
   state_log->warn("{}", message);
   set_status(state, status::Error{message});
   after(state, ERROR_DISPLAY_TIME, [state] {
-    const bool showing_error = std::holds_alternative<status::Error>(current_status(*state));
-    if (showing_error && state->speech_engine.get())
-      set_status(state, status::Idle{});
+    const bool engine_loaded = state->speech_engine.get() != nullptr;
+    change_status(state, [engine_loaded](const Status& current) -> std::optional<Status> {
+      if (engine_loaded && std::holds_alternative<status::Error>(current))
+        return status::Idle{};
+      return std::nullopt;
+    });
   });
 }
 
 void set_paused(const std::shared_ptr<AppState>& state, bool paused) {
-  const Status status = current_status(*state);
-  if (paused && std::holds_alternative<status::Idle>(status)) {
-    set_status(state, status::Paused{});
-  } else if (!paused && std::holds_alternative<status::Paused>(status)) {
-    set_status(state, status::Idle{});
-  }
+  change_status(state, [paused](const Status& current) -> std::optional<Status> {
+    if (paused && std::holds_alternative<status::Idle>(current))
+      return status::Paused{};
+    if (!paused && std::holds_alternative<status::Paused>(current))
+      return status::Idle{};
+    return std::nullopt;
+  });
 }
 
 void level_pump(const std::shared_ptr<AppState>& state) {

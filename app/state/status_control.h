@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/state/app_state.h"
@@ -11,9 +13,17 @@ inline constexpr std::chrono::milliseconds LEVEL_PUMP_INTERVAL{66};
 inline constexpr std::chrono::milliseconds OVERLAY_HIDE_DELAY{420};
 inline constexpr std::chrono::seconds ERROR_DISPLAY_TIME{4};
 
-// The only way to change the status: stores it, tells every window, brings the tray in
-// step, and shows the overlay during a dictation (hiding it OVERLAY_HIDE_DELAY after one ends,
-// on the state's timers).
+// Answers the status to move to from the current one, or nothing to stay.
+using StatusRule = std::function<std::optional<Status>(const Status& current)>;
+
+// The only way to change the status. Asks `rule` and stores its answer in one step under
+// the status lock, so that no other change slips in between the look and the store; tells
+// every window and brings the tray in step in the order the changes were stored; shows the
+// overlay during a dictation (hiding it OVERLAY_HIDE_DELAY after one ends, on the state's
+// timers). Returns whether the status changed. `rule` must be brief and take no lock.
+bool change_status(const std::shared_ptr<AppState>& state, const StatusRule& rule);
+
+// Changes the status whatever it is now.
 void set_status(const std::shared_ptr<AppState>& state, Status status);
 
 Status current_status(const AppState& state);

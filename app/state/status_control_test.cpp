@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
+#include "app/state/status_json.h"
 #include "app/state/testing/harness.h"
+#include "app/tray/testing/recording_tray.h"
 
 namespace vorla {
 namespace {
@@ -46,6 +51,30 @@ TEST(SetStatusTest, WithoutMonitorInformationTheOverlayIsShownUnmoved) {
   h.shell->monitor.reset();
   set_status(h.state, status::Transcribing{});
   EXPECT_EQ(h.shell->calls_starting_with("overlay").back(), "overlay show");
+}
+
+TEST(SetStatusTest, TheWindowsLastStatusIsTheOneStoredWhenTwoThreadsSetIt) {
+  Harness h;
+  auto tray = std::make_shared<testing::RecordingTray>();
+  h.state->tray.store(tray);
+  for (int round = 0; round < 500; ++round) {
+    std::latch start(2);
+    {
+      std::jthread transcribing([&] {
+        start.arrive_and_wait();
+        set_status(h.state, status::Transcribing{});
+      });
+      std::jthread pasting([&] {
+        start.arrive_and_wait();
+        set_status(h.state, status::Pasting{});
+      });
+    }
+    const Status stored = current_status(*h.state);
+    ASSERT_TRUE(testing::last_status_is(h.shell->calls(), status_to_json(stored)))
+        << "round " << round;
+    ASSERT_EQ(tray->calls_starting_with("status ").back(), "status " + status_label(stored))
+        << "round " << round;
+  }
 }
 
 TEST(SetErrorTest, StaysWithoutAnEngine) {
