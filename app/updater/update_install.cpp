@@ -5,14 +5,14 @@
 #include "app/state/refresh_tray.h"
 #include "app/state/shut_down.h"
 #include "app/state/status_control.h"
+#include "app/updater/install_claim.h"
 #include "app/updater/update_check.h"
 #include "app/updater/updater_log.h"
 #include "core/update/download_progress.h"
+#include "core/update/folder_swap.h"
 
 namespace vorla {
 namespace {
-
-constexpr std::string_view kBusy = "Vorla er opptatt. Prøv igjen når statusen er «Klar».";
 
 bool is_idle_or_paused(const Status& status) {
   return std::holds_alternative<status::Idle>(status) ||
@@ -24,31 +24,16 @@ void show_tray_download_text(const AppState& state, const std::string& text) {
     show_tray_message(*tray, text);
 }
 
-// Everything an install changed on the way in, undone when it ends without a restart:
-// the flag is cleared and the tray shows the status again; the pause is lifted unless the
-// user had paused before.
-class InstallUndo {
- public:
-  InstallUndo(std::shared_ptr<AppState> state, bool was_paused)
-      : state_(std::move(state)), was_paused_(was_paused) {}
-  InstallUndo(const InstallUndo&) = delete;
-  InstallUndo& operator=(const InstallUndo&) = delete;
-
-  void resume() const {
-    if (!was_paused_)
-      set_paused(state_, false);
-  }
-
-  void finish() const {
-    state_->updating.store(false);
-    if (auto tray = state_->tray.get())
-      refresh_tray(*tray, current_status(*state_), false);
-  }
-
- private:
-  std::shared_ptr<AppState> state_;
-  bool was_paused_;
-};
+// A failed install normally left the old program in place; rarely, it could not be put
+// back, and a restart would find nothing to start.
+std::string install_failure_text(const Error& error) {
+  if (const auto* gone = error.typed_cause<ProgramFolderGone>())
+    return fmt::format(
+        "Oppdateringen feilet, og den gamle versjonen kunne ikke legges tilbake. Den ligger "
+        "nå i {}.",
+        gone->old_copy.string());
+  return "Oppdateringen feilet. Start Vorla på nytt.";
+}
 
 UpdateResult<VerifiedPackage> download_with_progress(AppState& state, Updates& updates,
                                                      const UpdateRelease& release) {
@@ -62,33 +47,26 @@ UpdateResult<VerifiedPackage> download_with_progress(AppState& state, Updates& u
   });
 }
 
-// Steps after the flag is set and a pending update was taken.
+// Steps after the install's claim was taken and a pending update was found.
 Result<void> download_and_install(const std::shared_ptr<AppState>& state, Updates& updates,
-                                  const UpdateRelease& release) {
-  const InstallUndo undo(state, std::holds_alternative<status::Paused>(current_status(*state)));
+                                  const UpdateRelease& release, InstallClaim claim) {
   set_paused(state, true);
   show_tray_download_text(*state, "Laster ned oppdatering");
 
   auto package = download_with_progress(*state, updates, release);
-  if (!package) {
-    undo.resume();
-    undo.finish();
+  if (!package)
     return std::unexpected(std::move(package.error().error));
-  }
-  if (!is_idle_or_paused(current_status(*state))) {
-    undo.resume();
-    undo.finish();
-    return fail(std::string(kBusy));
-  }
+  if (!is_idle_or_paused(current_status(*state)))
+    return fail(std::string(UPDATE_BUSY_TEXT));
 
   state->shell->emit_event("update-progress", "1");
   shut_down(*state);
   if (auto installed = updates.facility().install(*package); !installed) {
-    set_error(state, "Oppdateringen feilet. Start Vorla på nytt.");
-    undo.finish();
+    set_error(state, install_failure_text(installed.error().error));
     return std::unexpected(std::move(installed.error().error));
   }
 
+  claim.keep();
   updates.clear_pending();
   if (auto tray = state->tray.get())
     set_update_item(*tray, std::nullopt);
@@ -104,20 +82,13 @@ Result<void> install_update(const std::shared_ptr<AppState>& state,
                             const std::shared_ptr<Updates>& updates) {
   if (!state)
     return fail("Vorla er ikke klar.");
-  if (!is_idle_or_paused(current_status(*state)))
-    return fail(std::string(kBusy));
-  if (state->updating.exchange(true))
-    return fail("En oppdatering installeres allerede.");
-  std::optional<UpdateRelease> release;
-  if (updates)
-    release = updates->pending();
-  if (!release) {
-    state->updating.store(false);
-    if (!updates)
-      return std::unexpected(updates_not_registered());
+  if (!updates)
+    return std::unexpected(updates_not_registered());
+  std::optional<UpdateRelease> release = updates->pending();
+  if (!release)
     return fail("Ingen oppdatering er klar.");
-  }
-  return download_and_install(state, *updates, *release);
+  InstallClaim claim = VORLA_TRY(InstallClaim::take(state));
+  return download_and_install(state, *updates, *release, std::move(claim));
 }
 
 }  // namespace vorla

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/models/archive_reading.h"
+#include "core/update/folder_swap.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_descriptor.h"
 #include "core/util/log.h"
@@ -203,29 +204,6 @@ Result<void> check_unpacked(const std::filesystem::path& staging,
   return {};
 }
 
-// Swaps the two folders' names: in one step where the file system can, otherwise in two,
-// putting the old folder back if the second fails. Afterwards `staging` names the old copy.
-Result<void> swap_folders(const std::filesystem::path& staging,
-                          const std::filesystem::path& program_folder,
-                          std::filesystem::path& old_copy) {
-  old_copy = staging;
-  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, program_folder.c_str(), RENAME_EXCHANGE) ==
-      0)
-    return {};
-  if (errno != EINVAL)
-    return fail("cannot put the new program in place", os_error(errno));
-  old_copy = sibling_of(program_folder, "old");
-  if (::rename(program_folder.c_str(), old_copy.c_str()) != 0)
-    return fail("cannot move the old program aside", os_error(errno));
-  if (::rename(staging.c_str(), program_folder.c_str()) != 0) {
-    const int error = errno;
-    ::rename(old_copy.c_str(), program_folder.c_str());
-    old_copy = staging;
-    return fail("cannot put the new program in place", os_error(error));
-  }
-  return {};
-}
-
 void remove_quietly(const std::filesystem::path& folder, std::string_view what) {
   std::error_code error;
   std::filesystem::remove_all(folder, error);
@@ -245,15 +223,17 @@ Result<void> install_package(const std::filesystem::path& package,
   Result<void> ready = unpack_tree(package, *tree);
   if (ready)
     ready = check_unpacked(staging, program_folder, required_file);
-  std::filesystem::path old_copy;
-  if (ready)
-    ready = swap_folders(staging, program_folder, old_copy);
   if (!ready) {
     remove_quietly(staging, "the unpacked update");
     return fail("cannot install the update", ready.error());
   }
+  auto old_copy = swap_folders(staging, program_folder, sibling_of(program_folder, "old"));
+  if (!old_copy) {
+    remove_quietly(staging, "the unpacked update");
+    return fail("cannot install the update", old_copy.error());
+  }
   update_log->info("installed {} into {}", package.string(), program_folder.string());
-  remove_quietly(old_copy, "the old program");
+  remove_quietly(*old_copy, "the old program");
   return {};
 }
 

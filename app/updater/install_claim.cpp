@@ -1,0 +1,41 @@
+#include "app/updater/install_claim.h"
+
+#include "app/state/refresh_tray.h"
+#include "app/state/status_control.h"
+
+namespace vorla {
+
+Result<InstallClaim> InstallClaim::take(std::shared_ptr<AppState> state) {
+  enum class Refusal { None, Busy, Installing };
+  bool was_paused = false;
+  // The flag is set under the status lock, where a dictation's start looks at both.
+  const Refusal refusal = state->status.update([&](const Status& current) {
+    was_paused = std::holds_alternative<status::Paused>(current);
+    if (!was_paused && !std::holds_alternative<status::Idle>(current))
+      return Refusal::Busy;
+    if (state->updating.exchange(true))
+      return Refusal::Installing;
+    return Refusal::None;
+  });
+  switch (refusal) {
+    case Refusal::Busy:
+      return fail(std::string(UPDATE_BUSY_TEXT));
+    case Refusal::Installing:
+      return fail("En oppdatering installeres allerede.");
+    case Refusal::None:
+      break;
+  }
+  return InstallClaim(std::move(state), was_paused);
+}
+
+InstallClaim::~InstallClaim() {
+  if (!state_)
+    return;
+  if (!was_paused_)
+    set_paused(state_, false);
+  state_->updating.store(false);
+  if (auto tray = state_->tray.get())
+    refresh_tray(*tray, current_status(*state_), false);
+}
+
+}  // namespace vorla
