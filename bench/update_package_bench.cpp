@@ -115,7 +115,7 @@ void BM_DownloadPackage(benchmark::State& state) {
   bench::measure_downloads_in_process(
       state, package().file, [](const std::string& url, const std::filesystem::path& destination) {
         // The counts go unused: only the download itself is timed.
-        return download_package(url, destination, PACKAGE_NAME,
+        return download_package(url, destination, std::uint64_t{1} << 30, PACKAGE_NAME,
                                 [](std::uint64_t, std::uint64_t) {});
       });
 }

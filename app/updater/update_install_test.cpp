@@ -157,6 +157,27 @@ TEST_F(UpdateInstallTest, APackageThatDoesNotVerifyIsNeverInstalled) {
   }
 }
 
+TEST_F(UpdateInstallTest, APackageLargerThanTheLimitIsCutOffAndNeverInstalled) {
+  server.publish("1.2.0", new_program("1.2.0"));
+  const std::uint64_t package_size = fs::file_size(server.package("1.2.0"));
+  updates = make_updates({.endpoint = server.endpoint(),
+                          .public_key = server.public_key(),
+                          .current_version = "1.0.0",
+                          .program_folder = program_,
+                          .package_size_limit = package_size - 1});
+  ASSERT_TRUE(check_for_update(*updates, h.state.get()));
+  const auto before = test::folder_snapshot(program_);
+
+  const auto installed = install_update(h.state, updates);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().display(),
+            "Kunne ikke laste ned oppdateringen: oppdateringen er større enn en slik fil kan være, "
+            "og ble ikke lastet ned");
+  EXPECT_EQ(test::folder_snapshot(program_), before);
+  EXPECT_EQ(status(), kIdle);
+  EXPECT_FALSE(h.state->updating.load());
+}
+
 TEST_F(UpdateInstallTest, APackageSignedByAnotherKeyIsRefusedBeforeItsDownload) {
   struct Case {
     std::string name;

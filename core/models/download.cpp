@@ -368,9 +368,10 @@ DownloadResult<void> download_file(const std::string& url, const std::filesystem
 
 DownloadResult<void> download_package(const std::string& url,
                                       const std::filesystem::path& destination,
-                                      std::string_view file_name, const ChunkObserver& on_chunk,
+                                      std::uint64_t max_size, std::string_view file_name,
+                                      const ChunkObserver& on_chunk,
                                       const DownloadSettings& settings) {
-  const ExpectedBody expected{std::nullopt, {}, file_name, &on_chunk};
+  const ExpectedBody expected{std::nullopt, {}, file_name, &on_chunk, max_size};
   VORLA_TRY(download(url, destination, expected, {}, settings));
   return {};
 }

@@ -45,10 +45,12 @@ DownloadResult<void> download_file(const std::string& url, const std::filesystem
 using ChunkObserver = std::function<void(std::uint64_t received, std::uint64_t total)>;
 
 // Fetches `url` into `destination` as download_file does, for a file whose size is not
-// known beforehand: any body that arrives whole is taken. `on_chunk` hears of every piece.
+// known beforehand: any body that arrives whole and holds at most `max_size` bytes is taken;
+// a longer one is cut off there (DownloadError::TooLarge). `on_chunk` hears of every piece.
 DownloadResult<void> download_package(const std::string& url,
                                       const std::filesystem::path& destination,
-                                      std::string_view file_name, const ChunkObserver& on_chunk,
+                                      std::uint64_t max_size, std::string_view file_name,
+                                      const ChunkObserver& on_chunk,
                                       const DownloadSettings& settings = {});
 
 // Fetches `url` as download_file does (the same address rule, redirects and time-outs)

@@ -166,22 +166,27 @@ TEST_F(DownloadTest, APackageOfUnknownSizeIsTakenWhenItArrivesWhole) {
 
   struct Case {
     std::string path;
+    std::uint64_t max_size;
     std::uint64_t announced;  // the total the observer hears; 0 when none was announced
     std::optional<DownloadError> error;
   };
+  const DownloadError too_large = DownloadError::TooLarge{"vorla.tar.gz"};
   const Case cases[] = {
-      {"/vorla.tar.gz", body.size(), std::nullopt},
-      {"/redirect/vorla.tar.gz", body.size(), std::nullopt},
-      {"/chunked/vorla.tar.gz", 0, std::nullopt},
-      {"/truncate/vorla.tar.gz", body.size(), DownloadError::Incomplete{"vorla.tar.gz"}},
-      {"/missing.tar.gz", 0, DownloadError::BadStatus{404, "vorla.tar.gz"}},
+      {"/vorla.tar.gz", body.size(), body.size(), std::nullopt},
+      {"/redirect/vorla.tar.gz", body.size(), body.size(), std::nullopt},
+      {"/chunked/vorla.tar.gz", body.size(), 0, std::nullopt},
+      {"/truncate/vorla.tar.gz", body.size(), body.size(),
+       DownloadError::Incomplete{"vorla.tar.gz"}},
+      {"/missing.tar.gz", body.size(), 0, DownloadError::BadStatus{404, "vorla.tar.gz"}},
+      {"/vorla.tar.gz", body.size() - 1, body.size(), too_large},
+      {"/chunked/vorla.tar.gz", body.size() - 1, 0, too_large},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.path + " at most " + std::to_string(c.max_size));
     std::filesystem::remove(destination_);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> chunks;
     const auto result = download_package(
-        server_->url() + c.path, destination_, "vorla.tar.gz",
+        server_->url() + c.path, destination_, c.max_size, "vorla.tar.gz",
         [&](std::uint64_t received, std::uint64_t total) { chunks.emplace_back(received, total); });
     expect_outcome(result, c.error, body);
     if (!c.error) {

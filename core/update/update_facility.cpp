@@ -78,8 +78,8 @@ class NetworkUpdateFacility final : public UpdateFacility {
     // a folder that other users may write to.
     VerifiedPackage package(config_.program_folder->parent_path() /
                             (".vorla-update-" + random_name_suffix() + ".tar.gz"));
-    if (auto fetched = download_package(release.url, package.file(), "oppdateringen", on_chunk,
-                                        config_.download);
+    if (auto fetched = download_package(release.url, package.file(), config_.package_size_limit,
+                                        "oppdateringen", on_chunk, config_.download);
         !fetched) {
       return std::unexpected(classify_package_download(fetched.error()));
     }

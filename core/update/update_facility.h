@@ -51,6 +51,9 @@ struct UpdateFacilityConfig {
   // The folder the running program was installed in; empty for a program run from
   // anywhere else (the build tree), which finds updates but cannot install them.
   std::optional<std::filesystem::path> program_folder = {};
+  // A package is never this large (the program, its libraries and its sounds are a small
+  // part of it); a host that sends more is broken and would fill the disk.
+  std::uint64_t package_size_limit = std::uint64_t{1} << 30;
   DownloadSettings download = {};
 };
 
