@@ -15,6 +15,10 @@ namespace {
 constinit TargetLogger whisper_log{"vorla_engine::whisper"};
 constinit TargetLogger ggml_log{"vorla_engine::ggml"};
 
+// Messages below it from this thread are dropped, with the pieces that continue them.
+thread_local ggml_log_level lowest_level = GGML_LOG_LEVEL_NONE;
+thread_local bool dropping = false;
+
 spdlog::level::level_enum to_spdlog_level(ggml_log_level level) {
   switch (level) {
     case GGML_LOG_LEVEL_DEBUG:
@@ -43,7 +47,10 @@ void forward(ggml_log_level level, const char* text, void* user_data) {
   if (level != GGML_LOG_LEVEL_CONT) {
     flush();
     pending_level = to_spdlog_level(level);
+    dropping = level < lowest_level;
   }
+  if (dropping)
+    return;
   for (std::string_view rest = text ? text : ""; !rest.empty();) {
     const std::size_t end = rest.find('\n');
     pending += rest.substr(0, end);
@@ -63,6 +70,14 @@ void install_whisper_log_bridge() {
     whisper_log_set(forward, &whisper_log);
     ggml_log_set(forward, &ggml_log);
   });
+}
+
+WhisperLogThreshold::WhisperLogThreshold(ggml_log_level lowest) : before_(lowest_level) {
+  lowest_level = lowest;
+}
+
+WhisperLogThreshold::~WhisperLogThreshold() {
+  lowest_level = before_;
 }
 
 }  // namespace vorla
