@@ -88,10 +88,8 @@ Result<std::string> get_status(const CommandCall& call) {
 }
 
 Result<std::string> set_paused_command(const CommandCall& call) {
-  const auto paused = call.args.get<bool>("paused", read_bool);
-  if (!paused)
-    return std::unexpected(paused.error());
-  set_paused(call.state, *paused);
+  const bool paused = VORLA_TRY(call.args.get<bool>("paused", read_bool));
+  set_paused(call.state, paused);
   return std::string(kNull);
 }
 

@@ -113,17 +113,13 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
                          std::optional<ControlInstance>& control) {
   // A Linux desktop gives a tray program no dock entry, so there is no accessory mode to ask
   // for; the main window is a normal window only while it is shown.
-  auto data_folder = create_data_folder(process_env);
-  if (!data_folder)
-    return std::unexpected(data_folder.error());
-  lib_log->info("data folder {}", data_folder->string());
+  const std::filesystem::path data_folder = VORLA_TRY(create_data_folder(process_env));
+  lib_log->info("data folder {}", data_folder.string());
 
   auto update_work = std::make_unique<WorkerThreads>("vorla-update");
-  auto commands = serve_commands_on_thread(
-      make_command_handler({managed, services, managed_updates, update_work.get()}));
-  if (!commands)
-    return std::unexpected(commands.error());
-  auto desktop = std::make_unique<Desktop>(std::move(commands->handler));
+  auto commands = VORLA_TRY(serve_commands_on_thread(
+      make_command_handler({managed, services, managed_updates, update_work.get()})));
+  auto desktop = std::make_unique<Desktop>(std::move(commands.handler));
   const std::shared_ptr<QtShell> shell = desktop->shell();
 
   auto runners = AppRunners::start(real_clock());
@@ -133,7 +129,7 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
   auto state = std::make_shared<AppState>(AppStateParts{
       .shell = shell,
       .audio = spawn_audio_thread(make_portaudio_capture_host()),
-      .paths = AppPaths::inside(*data_folder),
+      .paths = AppPaths::inside(data_folder),
       .setup_services = std::make_shared<RealSetupServices>(setup_stop),
       .desktop = services,
       .runners = std::move(*runners),
@@ -171,7 +167,7 @@ Result<Running> start_up(const std::shared_ptr<ManagedState>& managed,
     shell->show_main_window();
   return Running{
       .desktop = std::move(desktop),
-      .command_thread = std::move(commands->thread),
+      .command_thread = std::move(commands.thread),
       .control_thread = std::move(control_thread),
       .shell = shell,
       .state = std::move(state),

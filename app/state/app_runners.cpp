@@ -11,10 +11,7 @@ Result<AppRunners> AppRunners::start(Clock& clock) {
   for (auto [runner, name] :
        {std::pair{&runners.timers, "vorla-timers"}, std::pair{&runners.pipeline, "vorla-pipeline"},
         std::pair{&runners.setup, "vorla-setup"}, std::pair{&runners.updates, "vorla-updates"}}) {
-    auto started = TaskRunner::start(name, clock);
-    if (!started)
-      return std::unexpected(std::move(started.error()));
-    *runner = std::move(*started);
+    *runner = VORLA_TRY(TaskRunner::start(name, clock));
   }
   return runners;
 }

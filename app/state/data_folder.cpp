@@ -34,18 +34,16 @@ Result<std::filesystem::path> data_folder_location(const EnvLookup& env) {
 }
 
 Result<std::filesystem::path> create_data_folder(const EnvLookup& env) {
-  auto folder = data_folder_location(env);
-  if (!folder)
-    return std::unexpected(folder.error());
+  std::filesystem::path folder = VORLA_TRY(data_folder_location(env));
   std::error_code error;
-  std::filesystem::create_directories(*folder, error);
+  std::filesystem::create_directories(folder, error);
   if (error) {
-    return fail("could not create the application data folder " + folder->string(),
+    return fail("could not create the application data folder " + folder.string(),
                 Error(error.message()));
   }
-  if (const int removed = remove_leftover_staged_files(*folder); removed > 0)
+  if (const int removed = remove_leftover_staged_files(folder); removed > 0)
     lib_log->info("removed {} temporary files that interrupted saves left", removed);
-  return *folder;
+  return folder;
 }
 
 }  // namespace vorla

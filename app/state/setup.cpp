@@ -28,16 +28,14 @@ Result<void> start_language_model(const std::shared_ptr<AppState>& state, bool u
   if (auto fetched = services.ensure_language_model(models, downloading_status(state)); !fetched)
     return std::unexpected(Error::carrying(std::move(fetched.error())));
   set_status(state, status::Loading{});
-  auto started =
-      services.start_llama_server(*executable, models / LANGUAGE_MODEL.file_name, use_gpu);
-  if (!started)
-    return std::unexpected(std::move(started.error()));
-  services.warm_up(started->client);
+  auto started = VORLA_TRY(
+      services.start_llama_server(*executable, models / LANGUAGE_MODEL.file_name, use_gpu));
+  services.warm_up(started.client);
 
-  auto client = std::make_shared<const LlamaClient>(std::move(started->client));
+  auto client = std::make_shared<const LlamaClient>(std::move(started.client));
   { auto replaced = state->formatter.exchange(std::move(client)); }
   // Dropping the server that was there (normally none) stops it, after the lock is let go.
-  auto replaced = state->llama_server.exchange(std::move(started->server));
+  auto replaced = state->llama_server.exchange(std::move(started.server));
   return {};
 }
 

@@ -43,12 +43,10 @@ DownloadResult<RuntimeArchive> describe_linux_archive(LlamaBuild build,
   const std::string release(LLAMA_RELEASE);
   const std::string url =
       release_api_host() + "/repos/" + std::string(LLAMA_REPOSITORY) + "/releases/tags/" + release;
-  const auto metadata = download_text(url, MAX_RELEASE_METADATA_SIZE,
-                                      "opplysningene om " + release_subject(), settings);
-  if (!metadata)
-    return std::unexpected(metadata.error());
+  const std::string metadata = VORLA_TRY(download_text(
+      url, MAX_RELEASE_METADATA_SIZE, "opplysningene om " + release_subject(), settings));
   auto asset =
-      VORLA_TRY(find_release_asset(*metadata, linux_archive_names(build), release_subject()));
+      VORLA_TRY(find_release_asset(metadata, linux_archive_names(build), release_subject()));
   const std::string sha256 = pinned_sha256.empty() ? asset.sha256 : std::string(pinned_sha256);
   if (sha256.empty()) {
     return std::unexpected(DownloadError::Unverified{
@@ -78,13 +76,11 @@ DownloadResult<std::filesystem::path> find_or_install_llama_server(
     models_log->info("using the installed llama-server: {}", layout.executable.string());
     return layout.executable;
   }
-  const auto archive = describe_linux_archive(build, pinned_sha256, settings);
-  if (!archive)
-    return std::unexpected(archive.error());
-  auto installed = install_llama_runtime(*archive, layout, status, settings);
+  const RuntimeArchive archive = VORLA_TRY(describe_linux_archive(build, pinned_sha256, settings));
+  auto installed = install_llama_runtime(archive, layout, status, settings);
   if (installed && !is_executable_file(*installed)) {
     models_log->error("{} from {} is not an executable file", installed->string(),
-                      archive->file_name);
+                      archive.file_name);
     return std::unexpected(DownloadError::NotExecutable{installed->string()});
   }
   if (installed)

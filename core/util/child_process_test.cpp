@@ -98,6 +98,34 @@ bool is_running(pid_t pid) {
   return name_end != std::string::npos && line.at(name_end + 2) != 'Z';
 }
 
+// Waits up to ten seconds, real time, until `pid` has `count` threads.
+bool wait_until_threads(pid_t pid, std::ptrdiff_t count) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::error_code error;
+    const auto threads = std::distance(std::filesystem::directory_iterator(tasks, error),
+                                       std::filesystem::directory_iterator());
+    if (!error && threads == count)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// Whether a SIGKILL waits to be delivered to `pid`, for the process or any of its threads.
+bool has_kill_pending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long kill_bit = 1ull << (SIGKILL - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+      if (std::stoull(line.substr(7), nullptr, 16) & kill_bit)
+        return true;
+    }
+  }
+  return false;
+}
+
 // Reads the process id that child_owner writes, once it is there.
 std::optional<pid_t> read_pid_file(const std::filesystem::path& file) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -139,9 +167,13 @@ TEST(ChildProcessTest, TheChildEndsWithinASecondOnceItsOwnerIsKilled) {
   ASSERT_TRUE(server.has_value());
   std::filesystem::remove(pid_file);
 
-  // The owner started it from a thread that has ended since; it runs on all the same.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The owner started it from a thread that has ended since. The end of the thread that
+  // forked a child is what a parent-death signal follows, and it is sent before the thread
+  // leaves /proc: once only the owner's main thread and the one that forks children are
+  // left, the child runs with no kill on its way.
+  ASSERT_TRUE(wait_until_threads(owner->id(), 2));
   EXPECT_TRUE(is_running(*server));
+  EXPECT_FALSE(has_kill_pending(*server));
 
   ASSERT_EQ(kill(owner->id(), SIGKILL), 0);
   EXPECT_THAT(reap_orphan(*server, std::chrono::seconds(1)),

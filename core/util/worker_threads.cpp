@@ -20,15 +20,19 @@ Result<void> WorkerThreads::start(std::move_only_function<void()> work) {
     it = next;
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
-  auto thread = start_named_thread(name_, [work = std::move(work), done](std::stop_token) mutable {
-    work();
-    work = nullptr;  // what the work holds goes before the thread counts as finished
-    done->store(true);
-  });
-  if (!thread)
-    return std::unexpected(std::move(thread.error()));
-  workers_.push_back({std::move(*thread), std::move(done)});
+  auto thread =
+      VORLA_TRY(start_named_thread(name_, [work = std::move(work), done](std::stop_token) mutable {
+        work();
+        work = nullptr;  // what the work holds goes before the thread counts as finished
+        done->store(true);
+      }));
+  workers_.push_back({std::move(thread), std::move(done)});
   return {};
+}
+
+std::size_t WorkerThreads::threads() const {
+  std::lock_guard lock(mutex_);
+  return workers_.size();
 }
 
 void WorkerThreads::stop() {

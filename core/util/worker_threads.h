@@ -37,6 +37,10 @@ class WorkerThreads {
 
   const std::string& name() const { return name_; }
 
+  // Threads started and not yet joined: those of running work, and those of finished work
+  // until the next start joins them.
+  std::size_t threads() const;
+
  private:
   struct Worker {
     std::jthread thread;
@@ -45,7 +49,7 @@ class WorkerThreads {
 
   const std::string name_;
   std::stop_source stop_requested_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   bool stopping_ = false;
   // Workers whose work has finished are joined at the next start, so that the list does
   // not grow with every piece of work.

@@ -37,6 +37,18 @@ TEST(WorkerThreadsTest, RunsPiecesOfWorkSideBySideOnNamedThreads) {
   EXPECT_EQ(log.recv(), "first ended");
 }
 
+TEST(WorkerThreadsTest, FinishedWorkDoesNotKeepItsThread) {
+  WorkerThreads workers("vorla-workers");
+  auto [log_sender, log] = make_channel<std::string>();
+  for (int piece = 0; piece < 50; ++piece) {
+    ASSERT_TRUE(workers.start([log_sender] { log_sender.send("done"); }));
+    ASSERT_EQ(log.recv(), "done");
+  }
+  // A thread still on its way out when the next piece starts is joined at a later start, so
+  // a few may be held; never one for each piece.
+  EXPECT_LT(workers.threads(), 10u);
+}
+
 TEST(WorkerThreadsTest, StopAsksTheWorkToEndJoinsItAndRefusesMore) {
   auto workers = std::make_unique<WorkerThreads>("vorla-stopped");
   auto [log_sender, log] = make_channel<std::string>();

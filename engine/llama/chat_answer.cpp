@@ -49,11 +49,9 @@ Result<std::optional<std::string>> first_choice_content(const json& answer) {
     return fail("`choices` is not a list");
   std::optional<std::string> first;
   for (std::size_t index = 0; index < choices->size(); ++index) {
-    auto content = content_of((*choices)[index]);
-    if (!content)
-      return std::unexpected(content.error());
+    auto content = VORLA_TRY(content_of((*choices)[index]));
     if (index == 0)
-      first = std::move(*content);
+      first = std::move(content);
   }
   return first;
 }

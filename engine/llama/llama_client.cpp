@@ -21,14 +21,12 @@ std::string_view LlamaClient::name() const {
 
 Result<std::string> LlamaClient::format(std::string_view text, const FormatRequest& request) const {
   const std::string body = llama::chat_request_body(text, request);
-  const auto exchange = exchange_http({
+  const HttpExchange exchange = VORLA_TRY(exchange_http({
       .url = base_url_ + "/v1/chat/completions",
       .timeout = request_timeout_,
       .json = body,
-  });
-  if (!exchange)
-    return std::unexpected(exchange.error());
-  return llama::read_chat_answer(*exchange);
+  }));
+  return llama::read_chat_answer(exchange);
 }
 
 void warm_up(const LlamaClient& client) {

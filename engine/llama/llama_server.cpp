@@ -80,16 +80,11 @@ Result<void> wait_until_ready(ChildProcess& process, const std::string& base_url
   const Clock::Instant deadline = clock.now() + LLAMA_READY_LIMIT;
   const HttpRequest health{.url = base_url + "/health", .timeout = health_timeout, .json = {}};
   for (;;) {
-    const auto ended = process.try_wait();
-    if (!ended)
-      return std::unexpected(ended.error());
-    if (*ended)
-      return fail("llama-server avsluttet under oppstart med " + describe(**ended));
+    if (const auto ended = VORLA_TRY(process.try_wait()))
+      return fail("llama-server avsluttet under oppstart med " + describe(*ended));
 
-    const auto answer = exchange_http(health);
-    if (!answer)
-      return std::unexpected(answer.error());
-    if (!answer->failure && is_success(answer->status))
+    const HttpExchange answer = VORLA_TRY(exchange_http(health));
+    if (!answer.failure && is_success(answer.status))
       return {};
 
     if (clock.now() > deadline) {
@@ -105,24 +100,21 @@ Result<void> wait_until_ready(ChildProcess& process, const std::string& base_url
 Result<StartedLlama> start_llama_server(const std::filesystem::path& server_path,
                                         const std::filesystem::path& model_path, bool use_gpu,
                                         Clock& clock, const LlamaTimeouts& timeouts) {
-  const auto port = find_free_loopback_port();
-  if (!port)
-    return std::unexpected(port.error());
+  const auto port = VORLA_TRY(find_free_loopback_port());
 
-  auto process = ChildProcess::start(server_path, server_arguments(model_path, *port, use_gpu));
+  auto process = ChildProcess::start(server_path, server_arguments(model_path, port, use_gpu));
   if (!process)
     return fail("klarte ikke å starte " + server_path.string(), process.error());
-  llama_log->info("started llama-server (pid {}) on port {}", process->id(), *port);
+  llama_log->info("started llama-server (pid {}) on port {}", process->id(), port);
 
   // Any failure from here on drops `process`, which kills it.
   const Clock::Instant started = clock.now();
-  const std::string base_url = "http://127.0.0.1:" + std::to_string(*port);
-  if (auto ready = wait_until_ready(*process, base_url, clock, timeouts.health_request); !ready)
-    return std::unexpected(ready.error());
+  const std::string base_url = "http://127.0.0.1:" + std::to_string(port);
+  VORLA_TRY(wait_until_ready(*process, base_url, clock, timeouts.health_request));
   llama_log->info(
       "llama-server ready after {} ms",
       std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - started).count());
-  return StartedLlama{LlamaServer(std::move(*process), *port),
+  return StartedLlama{LlamaServer(std::move(*process), port),
                       LlamaClient(base_url, timeouts.chat_request)};
 }
 

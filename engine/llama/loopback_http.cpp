@@ -13,10 +13,8 @@ std::size_t append_to_string(char* data, std::size_t size, std::size_t count, vo
 }  // namespace
 
 Result<HttpExchange> exchange_http(const HttpRequest& request) {
-  auto handle = make_curl_easy();
-  if (!handle)
-    return std::unexpected(handle.error());
-  CURL* curl = handle->get();
+  const auto handle = VORLA_TRY(make_curl_easy());
+  CURL* curl = handle.get();
 
   CurlList headers;
   if (request.json) {

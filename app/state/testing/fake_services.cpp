@@ -67,9 +67,7 @@ DownloadResult<std::filesystem::path> FakeSetupServices::ensure_llama_runtime(
     const DownloadStatusReporter& progress) {
   log_->add(build == LlamaBuild::Vulkan ? "ensure llama runtime for vulkan"
                                         : "ensure llama runtime");
-  if (auto played = play(runtime_download, progress); !played) {
-    return std::unexpected(played.error());
-  }
+  VORLA_TRY(play(runtime_download, progress));
   return models_folder / "llama-server";
 }
 
@@ -88,12 +86,10 @@ Result<StartedLlama> FakeSetupServices::start_llama_server(const std::filesystem
     return std::unexpected(*server_error);
   // A real process stands in for the server, so that stopping it can be observed.
   const std::string seconds = "60";
-  auto process = ChildProcess::start("/bin/sleep", std::span(&seconds, 1));
-  if (!process)
-    return std::unexpected(process.error());
+  ChildProcess process = VORLA_TRY(ChildProcess::start("/bin/sleep", std::span(&seconds, 1)));
   std::lock_guard lock(mutex_);
-  server_ids.push_back(process->id());
-  return StartedLlama{LlamaServer(std::move(*process), 9), LlamaClient("http://127.0.0.1:9")};
+  server_ids.push_back(process.id());
+  return StartedLlama{LlamaServer(std::move(process), 9), LlamaClient("http://127.0.0.1:9")};
 }
 
 void FakeSetupServices::warm_up(const LlamaClient&) {

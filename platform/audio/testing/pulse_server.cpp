@@ -80,9 +80,7 @@ class ReadinessSocket {
 }  // namespace
 
 Result<PulseServer> PulseServer::start() {
-  auto daemon_program = find_program("pulseaudio");
-  if (!daemon_program)
-    return std::unexpected(daemon_program.error());
+  const std::filesystem::path daemon_program = VORLA_TRY(find_program("pulseaudio"));
 
   std::string folder_template = (std::filesystem::temp_directory_path() / "vorla-pulse-XXXXXX");
   if (!mkdtemp(folder_template.data()))
@@ -100,11 +98,8 @@ Result<PulseServer> PulseServer::start() {
   const std::string alsa =
       "pcm.!default { type pulse }\n"
       "ctl.!default { type pulse }\n";
-  for (auto written :
-       {write_text(folder / "server.pa", script), write_text(folder / "alsa" / "asoundrc", alsa)}) {
-    if (!written)
-      return std::unexpected(written.error());
-  }
+  VORLA_TRY(write_text(folder / "server.pa", script));
+  VORLA_TRY(write_text(folder / "alsa" / "asoundrc", alsa));
 
   // The server's own state, and where clients (libpulse, ALSA's pulse plugin) find it.
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
@@ -126,7 +121,7 @@ Result<PulseServer> PulseServer::start() {
       "--system=no",
       "--log-target=file:" + (folder / "server.log").string(),
   };
-  auto daemon = ChildProcess::start(*daemon_program, arguments);
+  auto daemon = ChildProcess::start(daemon_program, arguments);
   unsetenv("NOTIFY_SOCKET");
   if (!daemon)
     return fail("cannot start pulseaudio", std::move(daemon.error()));
@@ -150,14 +145,12 @@ PulseServer::~PulseServer() {
 
 Result<ChildProcess> PulseServer::play(const std::filesystem::path& sound,
                                        std::optional<int> latency_ms) const {
-  auto player = find_program("paplay");
-  if (!player)
-    return std::unexpected(player.error());
+  const std::filesystem::path player = VORLA_TRY(find_program("paplay"));
   std::vector<std::string> arguments = {std::string("--device=") + kSinkName};
   if (latency_ms)
     arguments.push_back(fmt::format("--latency-msec={}", *latency_ms));
   arguments.push_back(sound.string());
-  return ChildProcess::start(*player, arguments);
+  return ChildProcess::start(player, arguments);
 }
 
 Result<void> write_tone(const std::filesystem::path& file, double frequency, double amplitude,
