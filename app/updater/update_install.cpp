@@ -8,6 +8,7 @@
 #include "app/updater/update_check.h"
 #include "app/updater/updater_log.h"
 #include "core/update/download_progress.h"
+#include "core/util/refusal.h"
 
 namespace vorla {
 namespace {
@@ -78,7 +79,7 @@ Result<void> download_and_install(const std::shared_ptr<AppState>& state, Update
   if (!is_idle_or_paused(current_status(*state))) {
     undo.resume();
     undo.finish();
-    return fail(std::string(kBusy));
+    return refuse(RefusalKind::Busy, std::string(kBusy));
   }
 
   state->shell->emit_event("update-progress", "1");
@@ -103,11 +104,11 @@ Result<void> download_and_install(const std::shared_ptr<AppState>& state, Update
 Result<void> install_update(const std::shared_ptr<AppState>& state,
                             const std::shared_ptr<Updates>& updates) {
   if (!state)
-    return fail("Vorla er ikke klar.");
+    return refuse(RefusalKind::NotReady, "Vorla er ikke klar.");
   if (!is_idle_or_paused(current_status(*state)))
-    return fail(std::string(kBusy));
+    return refuse(RefusalKind::Busy, std::string(kBusy));
   if (state->updating.exchange(true))
-    return fail("En oppdatering installeres allerede.");
+    return refuse(RefusalKind::UpdateRunning, "En oppdatering installeres allerede.");
   std::optional<UpdateRelease> release;
   if (updates)
     release = updates->pending();
@@ -115,7 +116,7 @@ Result<void> install_update(const std::shared_ptr<AppState>& state,
     state->updating.store(false);
     if (!updates)
       return std::unexpected(updates_not_registered());
-    return fail("Ingen oppdatering er klar.");
+    return refuse(RefusalKind::NoUpdate, "Ingen oppdatering er klar.");
   }
   return download_and_install(state, *updates, *release);
 }
