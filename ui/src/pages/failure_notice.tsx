@@ -1,6 +1,7 @@
-import {useCallback, useEffect, useRef, useState} from 'preact/hooks';
+import {useCallback, useEffect, useRef} from 'preact/hooks';
 
 import {failureOf, type Failure} from '../failure';
+import {useForAWhile} from './use_for_a_while';
 
 // How long the window tells of a failed action.
 export const NOTICE_MS = 8000;
@@ -16,15 +17,9 @@ export interface FailureNotices {
 
 // The failures of one place's actions, shown there for a short while.
 export function useFailureNotices(): FailureNotices {
-  const [failure, setFailure] = useState<Failure | null>(null);
+  const [failure, setFailure] = useForAWhile<Failure>(NOTICE_MS);
   const mounted = useRef(true);
   useEffect(() => () => void (mounted.current = false), []);
-  useEffect(() => {
-    if (!failure)
-      return undefined;
-    const timer = setTimeout(() => setFailure(null), NOTICE_MS);
-    return () => clearTimeout(timer);
-  }, [failure]);
   const watch = useCallback(
       (work: Promise<unknown>, fallback: string) =>
         work.then(
@@ -38,7 +33,7 @@ export function useFailureNotices(): FailureNotices {
                 setFailure(failureOf(error, fallback));
               return false;
             }),
-      []);
+      [setFailure]);
   return {failure, watch};
 }
 

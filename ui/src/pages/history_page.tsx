@@ -1,23 +1,18 @@
-import {useEffect, useState} from 'preact/hooks';
+import {useState} from 'preact/hooks';
 
 import {formatAudioSeconds, formatDateTime} from '../format';
 import type {HistoryEntry} from '../types';
 import {FailureLine, useFailureNotices} from './failure_notice';
 import {filterHistory} from './history_filter';
 import type {PageProps} from './page_props';
+import {useForAWhile} from './use_for_a_while';
 
 const COPIED_FOR_MS = 1500;
 const COPY_FAILED = 'Kunne ikke kopiere teksten.';
 const CLEAR_FAILED = 'Kunne ikke tømme historikken.';
 
 function CopyButton({text, onCopy}: {text: string; onCopy: (copying: Promise<void>) => Promise<boolean>}) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied)
-      return undefined;
-    const timer = setTimeout(() => setCopied(false), COPIED_FOR_MS);
-    return () => clearTimeout(timer);
-  }, [copied]);
+  const [copied, setCopied] = useForAWhile<true>(COPIED_FOR_MS);
   const copy = () => onCopy(navigator.clipboard.writeText(text)).then((done) => done && setCopied(true));
   return (
     <button type="button" class="button small" onClick={copy}>
