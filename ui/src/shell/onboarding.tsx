@@ -79,10 +79,10 @@ export function Onboarding(props: OnboardingProps) {
   const last = step === TITLES.length;
   return (
     <main class="onboarding">
-      <div class="onboarding-status">
-        <StatusPill status={props.status} hotkeyError={props.hotkeyError} onRetry={props.onRetry} />
-      </div>
       <div class="onboarding-column">
+        <div class="onboarding-status">
+          <StatusPill status={props.status} hotkeyError={props.hotkeyError} onRetry={props.onRetry} />
+        </div>
         <StepMarkers step={step} />
         <h1 class="onboarding-title">{TITLES[step - 1]}</h1>
         <StepContent {...props} step={step} />
