@@ -146,6 +146,14 @@ export function savedSettings(desktop) {
   }, 'the settings to be saved');
 }
 
+// Leaves the introduction by its button `name` ("Hopp over" or "Ferdig"); resolves to the
+// settings file once the shell shows.
+export async function leaveIntroduction(desktop, page, name) {
+  await clickElement(page, 'button', name);
+  await waitFor(() => page.evaluate(() => document.querySelector('.shell') !== null), 'the shell');
+  return savedSettings(desktop);
+}
+
 // Clicks the centre of the element that `selector` and, if given, its text pick, with the
 // real pointer of the page, once it is scrolled into view.
 export async function clickElement(page, selector, text) {
