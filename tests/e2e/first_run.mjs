@@ -12,11 +12,10 @@ import {join} from 'node:path';
 import {
   check,
   clickElement,
-  connectToPages,
   Desktop,
+  focusedMainWindow,
   invoke,
   leaveIntroduction,
-  pagesByLabel,
   pictureInBothAppearances,
   reportChecks,
   waitFor,
@@ -92,10 +91,9 @@ const desktop = await Desktop.start({
 });
 let browser;
 try {
-  const mainWindow = await waitFor(() => desktop.mainWindow(), 'the main window', 30000);
-  browser = await connectToPages(desktop);
-  const {main} = await pagesByLabel(browser);
-  await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
+  const opened = await focusedMainWindow(desktop);
+  browser = opened.browser;
+  const {mainWindow, main} = opened;
   const errors = [];
   main.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
 

@@ -81,6 +81,16 @@ export async function pagesByLabel(browser) {
   }, 'both pages to connect to the bridge');
 }
 
+// The main window once it shows, given the focus as a user's click would: its X window,
+// the browser connected to the program, and its page.
+export async function focusedMainWindow(desktop) {
+  const mainWindow = await waitFor(() => desktop.mainWindow(), 'the main window', 30000);
+  const browser = await connectToPages(desktop);
+  const {main} = await pagesByLabel(browser);
+  await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
+  return {mainWindow, browser, main};
+}
+
 // Calls a window command from `page`: {ok: true, value} or {ok: false, error} with the
 // error's text.
 export function invoke(page, name, args = {}) {

@@ -10,10 +10,9 @@ import {join} from 'node:path';
 import {
   check,
   clickElement,
-  connectToPages,
   Desktop,
+  focusedMainWindow,
   leaveIntroduction,
-  pagesByLabel,
   pictureInBothAppearances,
   programAndArtefacts,
   reportChecks,
@@ -40,10 +39,9 @@ const switchState = (page, name) => page.evaluate((name) => {
 const desktop = await Desktop.start({vorla, artefacts, logName: 'vorla-pages.log'});
 let browser;
 try {
-  const mainWindow = await waitFor(() => desktop.mainWindow(), 'the main window', 30000);
-  browser = await connectToPages(desktop);
-  const {main} = await pagesByLabel(browser);
-  await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
+  const opened = await focusedMainWindow(desktop);
+  browser = opened.browser;
+  const {mainWindow, main} = opened;
 
   await check('a new user goes through the introduction by clicks', async () => {
     await waitFor(async () => (await title(main)) === 'Velkommen til Vorla', 'the first step');
