@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <vector>
 
 #include "app/commands/command_args.h"
 #include "app/commands/platform_info.h"
@@ -144,7 +145,7 @@ Result<std::string> check_update(const CommandCall& call) {
   const auto checked = check_for_update(*call.updates, call.state.get());
   if (!checked) {
     commands_log->info("update check failed: {}", checked.error().error.display());
-    return fail(check_failure_text(checked.error()));
+    return std::unexpected(Error::carrying(check_failure_refusal(checked.error())));
   }
   return update_state_to_json(*checked);
 }
@@ -210,6 +211,13 @@ void answer(std::string_view name, Result<std::string> result, CommandReply& rep
 }
 
 }  // namespace
+
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const auto& [name, entry] : command_table())
+    names.push_back(name);
+  return names;
+}
 
 CommandHandler make_command_handler(CommandContext context) {
   return [context = std::move(context)](std::string_view name, std::string_view args_json,

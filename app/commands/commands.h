@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "app/commands/command_handler.h"
 #include "app/state/app_state.h"
@@ -24,6 +26,9 @@ struct CommandContext {
   // this context, and must not hold what joins it.
   WorkerThreads* slow_work;
 };
+
+// The name of every command the window may call.
+std::vector<std::string_view> command_names();
 
 // Answers the window's commands, each on the calling thread and at once, except the
 // update check and install, which answer later from a thread of `slow_work`.

@@ -31,8 +31,9 @@ using ::testing::StartsWith;
 constexpr const char* kPlatformInfo =
     R"j({"os":"Linux","version":"0.3.2",)j"
     R"j("hotkeys":[{"id":"fn_space","label":"Fn + mellomrom"},{"id":"fn","label":"Fn"},)j"
-    R"j({"id":"right_option","label":"Høyre Option"},)j"
-    R"j({"id":"right_command","label":"Høyre Command"}],)j"
+    R"j({"id":"right_option","label":"Høyre Alt (AltGr)"},)j"
+    R"j({"id":"right_command","label":"Høyre Super (Windows-tasten)"},)j"
+    R"j({"id":"right_control","label":"Høyre Ctrl"}],)j"
     R"j("languages":[{"id":"no","label":"Norsk bokmål"},{"id":"nn","label":"Norsk nynorsk"},)j"
     R"j({"id":"en","label":"Engelsk"}],)j"
     R"j("models":[{"id":"large","label":"Large (1,1 GB, best)"},)j"
@@ -40,9 +41,9 @@ constexpr const char* kPlatformInfo =
     R"j({"id":"small","label":"Small (175 MB, raskest)"}],)j"
     R"j("formatters":[{"id":"rules","label":"Regler: tegnsetting og fyllord"},)j"
     R"j({"id":"local","label":"Lokal språkmodell (Qwen3 4B, 2,5 GB nedlasting)"}],)j"
-    R"j("hotkey_hint":"De fleste tastaturer sender ikke Fn-tasten videre til Linux. )j"
-    R"j(Virker ikke Fn, velg Høyre Option (høyre Alt eller AltGr) eller Høyre Command )j"
-    R"j((høyre Super-tast).","hotkey_trigger":null})j";
+    R"j("hotkey_hint":"De fleste tastaturer sender ikke Fn-tasten videre til Linux; )j"
+    R"j(Høyre Ctrl virker på alle. Høyre Alt er AltGr på norsk tastatur og skriver @, {, [ )j"
+    R"j(og €, så hvert slikt tegn starter også en diktering.","hotkey_trigger":null})j";
 
 // Every command the window may call, and whether it needs the state.
 constexpr std::pair<std::string_view, bool> kCommands[] = {
@@ -167,7 +168,7 @@ TEST(CommandsTest, EveryCommandRefusesArgumentsThatAreNotAJsonObject) {
   EXPECT_THAT(c.h.log->lines(), ::testing::IsEmpty());
 }
 
-TEST(CommandsTest, PlatformInfoDescribesThisBuildAndOffersFourHotkeys) {
+TEST(CommandsTest, PlatformInfoDescribesThisBuildAndOffersTheKeysOfThisSystem) {
   Commands c;
   auto info = nlohmann::ordered_json::parse(*c.call("get_platform"));
   EXPECT_EQ(info["gpu_backend"], speech_graphics_backend());
@@ -229,7 +230,7 @@ TEST(CommandsTest, SaveSettingsReadsTheArgumentLikeTheFileWithDefaults) {
   expected.onboarded = true;
   EXPECT_EQ(c.h.state->settings.current(), expected);
   EXPECT_EQ(c.call("get_settings"),
-            R"({"hotkey":"fn_space","language":"no","model":"large","formatter":"rules",)"
+            R"({"hotkey":"right_control","language":"no","model":"large","formatter":"rules",)"
             R"("vocabulary":"","use_gpu":true,"play_sounds":true,"paste_enabled":true,)"
             R"("restore_clipboard":true,"onboarded":true})");
   EXPECT_THAT(c.settings_file(), ::testing::HasSubstr(R"("onboarded": true)"));

@@ -24,8 +24,9 @@ constexpr std::string_view kHotkeyHint =
 #else
 constexpr std::string_view kOs = "Linux";
 constexpr std::string_view kHotkeyHint =
-    "De fleste tastaturer sender ikke Fn-tasten videre til Linux. Virker ikke Fn, velg "
-    "Høyre Option (høyre Alt eller AltGr) eller Høyre Command (høyre Super-tast).";
+    "De fleste tastaturer sender ikke Fn-tasten videre til Linux; Høyre Ctrl virker på alle. "
+    "Høyre Alt er AltGr på norsk tastatur og skriver @, {, [ og €, så hvert slikt tegn starter "
+    "også en diktering.";
 constexpr std::string_view kNoShortcutHint =
     "Dette skrivebordet lar ikke programmer lytte etter en hurtigtast. Knytt kommandoen "
     "«vorla toggle» til en tastatursnarvei i skrivebordets innstillinger, eller «vorla press» "
@@ -47,9 +48,17 @@ std::string hotkey_hint(const HotkeySituation& hotkey) {
   return std::string(kHotkeyHint);
 }
 
-// The keys the settings page offers: right Control and right Alt stay out of the list.
-constexpr Hotkey kOfferedHotkeys[] = {Hotkey::FnSpace, Hotkey::Fn, Hotkey::RightOption,
-                                      Hotkey::RightCommand};
+// A hotkey as the settings page names it: a PC keyboard has neither Option nor Command, so
+// on Linux those two are named as the keys they are there.
+std::string_view offered_label(Hotkey hotkey) {
+#ifndef __APPLE__
+  if (hotkey == Hotkey::RightOption)
+    return "Høyre Alt (AltGr)";
+  if (hotkey == Hotkey::RightCommand)
+    return "Høyre Super (Windows-tasten)";
+#endif
+  return hotkey_label(hotkey);
+}
 
 ordered_json option(std::string_view id, std::string_view label) {
   return {{"id", id}, {"label", label}};
@@ -69,8 +78,8 @@ ordered_json options(std::initializer_list<std::pair<Value, std::string_view>> e
 ordered_json platform_info(std::string_view version, const GraphicsSituation& graphics,
                            const HotkeySituation& hotkey) {
   ordered_json hotkeys = ordered_json::array();
-  for (const Hotkey hotkey : kOfferedHotkeys)
-    hotkeys.push_back(option(hotkey_id(hotkey), hotkey_label(hotkey)));
+  for (const Hotkey hotkey : offered_hotkeys())
+    hotkeys.push_back(option(hotkey_id(hotkey), offered_label(hotkey)));
   return {
       {"os", kOs},
       {"gpu_backend", graphics.backend},

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "app/commands/failure_json.h"
 #include "app/shell/app_origin.h"
 #include "core/util/echoed_text.h"
-#include "core/util/json_text.h"
 #include "core/util/log.h"
 
 namespace vorla {
@@ -12,8 +12,8 @@ namespace {
 
 constinit TargetLogger shell_log{"vorla_lib::shell"};
 
-QString json_string(std::string_view text) {
-  return QString::fromStdString(to_json_string(text));
+QString failure_json(const Error& error) {
+  return QString::fromStdString(failure_to_json(error));
 }
 
 }  // namespace
@@ -31,15 +31,14 @@ void Bridge::call(const QString& id, const QString& name, const QString& args_js
   if (!is_app_url(origin)) {
     shell_log->warn("refused command {} from {}", echoed_text(name.toStdString()),
                     origin.toString().toStdString());
-    emit reply(id, false, json_string("Kommandoen er avvist."));
+    emit reply(id, false, failure_json(Error("Kommandoen er avvist.")));
     return;
   }
   // The reply may come from another thread; it reaches the page on the UI thread.
   handler_(name.toStdString(), args_json.toStdString(),
            [this, ui = ui_, id, name](Result<std::string> result) {
              const bool ok = result.has_value();
-             QString json =
-                 ok ? QString::fromStdString(*result) : json_string(result.error().display());
+             QString json = ok ? QString::fromStdString(*result) : failure_json(result.error());
              ui.post([this, id, name, ok, json = std::move(json)] {
                shell_log->debug("answered {} ({})", echoed_text(name.toStdString()),
                                 ok ? "ok" : "error");

@@ -13,7 +13,7 @@ namespace vorla {
 // The one object a window's page reaches through QWebChannel, registered as `bridge`.
 // The page calls `call(id, name, argsJson)` and gets `reply(id, ok, json)`; events come as
 // `event(name, payloadJson)`. JSON travels as text so that key order survives. A failed
-// command's reply carries its error text as a JSON string.
+// command's reply carries {"kind":…,"message":…} (see failure_to_json).
 class Bridge final : public QObject {
   Q_OBJECT
   // The window's label, "main" or "overlay": the page tells the windows apart by it.

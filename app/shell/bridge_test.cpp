@@ -49,14 +49,15 @@ TEST_F(BridgeTest, HandsTheCallToTheCommandsAndRepliesWithTheirJson) {
   EXPECT_EQ(replies[0][2].toString(), R"({"b":1,"a":2})") << "key order kept";
 }
 
-TEST_F(BridgeTest, SendsAFailureAsAJsonStringOfItsText) {
+TEST_F(BridgeTest, SendsAFailureWithItsKindAndText) {
   answer_ = std::unexpected(Error("Vorla er \"ikke\" klar.", Error("årsak")));
   auto bridge = make_bridge();
   QSignalSpy replies(bridge.get(), &Bridge::reply);
   bridge->call("x", "install_update", "{}");
   ASSERT_TRUE(replies.size() == 1 || replies.wait(10000));
   EXPECT_FALSE(replies[0][1].toBool());
-  EXPECT_EQ(replies[0][2].toString(), QString::fromUtf8(R"("Vorla er \"ikke\" klar.: årsak")"));
+  EXPECT_EQ(replies[0][2].toString(),
+            QString::fromUtf8(R"({"kind":"failed","message":"Vorla er \"ikke\" klar.: årsak"})"));
 }
 
 TEST_F(BridgeTest, RefusesCallsFromAnyOtherOrigin) {

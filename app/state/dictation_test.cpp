@@ -32,6 +32,8 @@ using testing::last_status_is;
 using ::testing::SizeIs;
 
 constexpr const char* kIdle = R"({"kind":"idle"})";
+// What the fake desktop logs when the listener starts for the hotkey of new settings.
+const std::string kStartListener = "start listener " + std::string(hotkey_id(DEFAULT_HOTKEY));
 
 std::vector<std::string> events_named(const Harness& h, std::string_view name) {
   return h.shell->calls_starting_with(std::string(name) + " ");
@@ -49,7 +51,7 @@ TEST(DictationTest, AFullDictationIsTranscribedCleanedPastedAndRecorded) {
               ElementsAre(R"({"kind":"recording"})", R"({"kind":"transcribing"})",
                           R"({"kind":"formatting"})", R"({"kind":"pasting"})", kIdle));
   EXPECT_THAT(d.log->lines(),
-              ElementsAre("start listener fn_space", "cue start", "cue stop",
+              ElementsAre(kStartListener, "cue start", "cue stop",
                           "transcribe with engine 1: 16000 samples, no, [Oslo|Bergen]",
                           "paste \"Hei og hå.\" restore=true"));
   const auto history = events_named(d, "history");
@@ -82,8 +84,7 @@ TEST(DictationTest, ARecordingUnderFourTenthsOfASecondPlaysBothCuesAndRecordsNot
       EXPECT_THAT(events_named(d, "history"), SizeIs(1)) << samples;
     } else {
       EXPECT_THAT(d.statuses(), ElementsAre(R"({"kind":"recording"})", kIdle)) << samples;
-      EXPECT_THAT(d.log->lines(), ElementsAre("start listener fn_space", "cue start", "cue stop"))
-          << samples;
+      EXPECT_THAT(d.log->lines(), ElementsAre(kStartListener, "cue start", "cue stop")) << samples;
       EXPECT_THAT(events_named(d, "history"), IsEmpty()) << samples;
     }
   }
@@ -316,8 +317,7 @@ TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndGivesUpOnAnInstallFai
   h.clock.advance(2s);
   ASSERT_TRUE(h.shell->wait_for("permissions ", 1));
   EXPECT_EQ(h.state->hotkey_error.get(), std::nullopt);
-  EXPECT_THAT(h.log->lines(), ElementsAre("start listener fn_space", "start listener fn_space",
-                                          "start listener fn_space"));
+  EXPECT_THAT(h.log->lines(), ElementsAre(kStartListener, kStartListener, kStartListener));
   loop.request_stop();
   loop.join();
 
@@ -327,7 +327,7 @@ TEST(HotkeyLoopTest, RetriesEveryTwoSecondsWithoutAccessAndGivesUpOnAnInstallFai
   ASSERT_TRUE(failing.send_command(HotkeyEvent::Released)) << "commands are still served";
   EXPECT_EQ(failing.state->hotkey_error.get(),
             "Klarte ikke å installere tastaturlytteren: tap thread died");
-  EXPECT_THAT(failing.log->lines(), ElementsAre("start listener fn_space"));
+  EXPECT_THAT(failing.log->lines(), ElementsAre(kStartListener));
 }
 
 TEST(HotkeyLoopTest, WithoutAGlobalHotkeyTheCommandLineDictatesWithToggleAndTellsTheUserOnce) {
@@ -375,7 +375,7 @@ TEST(HotkeyLoopTest, AStopEndsTheLoopWhileItRetriesAndWhileItWaitsForKeys) {
   ASSERT_TRUE(retrying.clock.wait_for_sleepers(1));
   retries.request_stop();
   retries.join();  // though the clock never reaches the next attempt
-  EXPECT_THAT(retrying.log->lines(), ElementsAre("start listener fn_space"));
+  EXPECT_THAT(retrying.log->lines(), ElementsAre(kStartListener));
 
   Harness listening;
   std::jthread events([&](std::stop_token stop) { hotkey_event_loop(listening.state, stop); });
@@ -392,17 +392,17 @@ TEST(ApplySettingsTest, RerunsSetupForModelGraphicsAndFormatterAndHandsANewHotke
     Hotkey listener;
   };
   const Case cases[] = {
-      {"model", [](Settings& s) { s.model = SpeechModel::Small; }, true, Hotkey::FnSpace},
-      {"use_gpu", [](Settings& s) { s.use_gpu = false; }, true, Hotkey::FnSpace},
-      {"formatter", [](Settings& s) { s.formatter = Formatter::Local; }, true, Hotkey::FnSpace},
+      {"model", [](Settings& s) { s.model = SpeechModel::Small; }, true, DEFAULT_HOTKEY},
+      {"use_gpu", [](Settings& s) { s.use_gpu = false; }, true, DEFAULT_HOTKEY},
+      {"formatter", [](Settings& s) { s.formatter = Formatter::Local; }, true, DEFAULT_HOTKEY},
       {"hotkey", [](Settings& s) { s.hotkey = Hotkey::RightOption; }, false, Hotkey::RightOption},
-      {"language", [](Settings& s) { s.language = Language::En; }, false, Hotkey::FnSpace},
-      {"vocabulary", [](Settings& s) { s.vocabulary = "Oslo"; }, false, Hotkey::FnSpace},
-      {"play_sounds", [](Settings& s) { s.play_sounds = false; }, false, Hotkey::FnSpace},
-      {"paste_enabled", [](Settings& s) { s.paste_enabled = false; }, false, Hotkey::FnSpace},
+      {"language", [](Settings& s) { s.language = Language::En; }, false, DEFAULT_HOTKEY},
+      {"vocabulary", [](Settings& s) { s.vocabulary = "Oslo"; }, false, DEFAULT_HOTKEY},
+      {"play_sounds", [](Settings& s) { s.play_sounds = false; }, false, DEFAULT_HOTKEY},
+      {"paste_enabled", [](Settings& s) { s.paste_enabled = false; }, false, DEFAULT_HOTKEY},
       {"restore_clipboard", [](Settings& s) { s.restore_clipboard = false; }, false,
-       Hotkey::FnSpace},
-      {"onboarded", [](Settings& s) { s.onboarded = true; }, false, Hotkey::FnSpace},
+       DEFAULT_HOTKEY},
+      {"onboarded", [](Settings& s) { s.onboarded = true; }, false, DEFAULT_HOTKEY},
   };
   for (const auto& c : cases) {
     Dictation d;

@@ -2,27 +2,28 @@
 
 #include "app/state/refresh_tray.h"
 #include "app/state/status_control.h"
+#include "core/util/refusal.h"
 
 namespace vorla {
 
 Result<InstallClaim> InstallClaim::take(std::shared_ptr<AppState> state) {
-  enum class Refusal { None, Busy, Installing };
+  enum class Outcome { Taken, Busy, Installing };
   bool was_paused = false;
   // The flag is set under the status lock, where a dictation's start looks at both.
-  const Refusal refusal = state->status.update([&](const Status& current) {
+  const Outcome outcome = state->status.update([&](const Status& current) {
     was_paused = std::holds_alternative<status::Paused>(current);
     if (!was_paused && !std::holds_alternative<status::Idle>(current))
-      return Refusal::Busy;
+      return Outcome::Busy;
     if (state->updating.exchange(true))
-      return Refusal::Installing;
-    return Refusal::None;
+      return Outcome::Installing;
+    return Outcome::Taken;
   });
-  switch (refusal) {
-    case Refusal::Busy:
-      return fail(std::string(UPDATE_BUSY_TEXT));
-    case Refusal::Installing:
-      return fail("En oppdatering installeres allerede.");
-    case Refusal::None:
+  switch (outcome) {
+    case Outcome::Busy:
+      return refuse(RefusalKind::Busy, std::string(UPDATE_BUSY_TEXT));
+    case Outcome::Installing:
+      return refuse(RefusalKind::UpdateRunning, "En oppdatering installeres allerede.");
+    case Outcome::Taken:
       break;
   }
   return InstallClaim(std::move(state), was_paused);

@@ -50,15 +50,18 @@ UpdateResult<UpdateState> check_for_update(Updates& updates, const AppState* sta
   return update_state;
 }
 
-std::string check_failure_text(const UpdateError& failure) {
+Refusal check_failure_refusal(const UpdateError& failure) {
   if (failure.kind == UpdateError::Kind::Configuration)
-    return "Oppdateringstjenesten er feil konfigurert. Dette skyldes ikke nettverket ditt.";
-  return "Fant ikke oppdateringer. Sjekk at du er på nett og prøv igjen.";
+    return {RefusalKind::UpdateMisconfigured,
+            "Oppdateringstjenesten er feil konfigurert. Dette skyldes ikke nettverket ditt."};
+  return {RefusalKind::UpdateUnreachable,
+          "Fant ikke oppdateringer. Sjekk at du er på nett og prøv igjen."};
 }
 
 Error updates_not_registered() {
   updater_log->warn("the update store is not registered");
-  return Error(std::string(UPDATES_NOT_REGISTERED));
+  return Error::carrying(
+      Refusal{RefusalKind::UpdatesNotRegistered, std::string(UPDATES_NOT_REGISTERED)});
 }
 
 void start_update_checks(const std::shared_ptr<Updates>& updates, std::shared_ptr<AppState> state) {

@@ -8,6 +8,7 @@
 #include "app/state/app_state.h"
 #include "app/updater/updates.h"
 #include "core/update/update_error.h"
+#include "core/util/refusal.h"
 
 namespace vorla {
 
@@ -21,9 +22,9 @@ inline constexpr std::chrono::seconds UPDATE_CHECK_INTERVAL{21'600};
 // update state. Returns the update state.
 UpdateResult<UpdateState> check_for_update(Updates& updates, const AppState* state);
 
-// The text the window shows for a failed check: the configuration is at fault, or the
-// user should check the network.
-std::string check_failure_text(const UpdateError& failure);
+// What the window is told of a failed check: the configuration is at fault, or the user
+// should check the network.
+Refusal check_failure_refusal(const UpdateError& failure);
 
 // The failure for a call that finds no update store; logs that it is missing.
 Error updates_not_registered();

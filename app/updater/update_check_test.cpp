@@ -82,7 +82,11 @@ TEST_F(UpdateCheckTest, FailuresAreTheConfigurationsOrTheNetworks) {
     auto misconfigured = make_updates(c.endpoint);
     const auto checked = check_for_update(*misconfigured, h.state.get());
     ASSERT_FALSE(checked) << c.name;
-    EXPECT_EQ(check_failure_text(checked.error()), c.text) << c.name;
+    const Refusal refusal = check_failure_refusal(checked.error());
+    EXPECT_EQ(refusal.text, c.text) << c.name;
+    EXPECT_EQ(refusal.kind, c.text == kOffline ? RefusalKind::UpdateUnreachable
+                                               : RefusalKind::UpdateMisconfigured)
+        << c.name;
     EXPECT_FALSE(misconfigured->pending()) << c.name;
   }
   EXPECT_THAT(tray->calls(), IsEmpty());

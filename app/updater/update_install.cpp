@@ -10,6 +10,7 @@
 #include "app/updater/updater_log.h"
 #include "core/update/download_progress.h"
 #include "core/update/folder_swap.h"
+#include "core/util/refusal.h"
 
 namespace vorla {
 namespace {
@@ -57,7 +58,7 @@ Result<void> download_and_install(const std::shared_ptr<AppState>& state, Update
   if (!package)
     return std::unexpected(std::move(package.error().error));
   if (!is_idle_or_paused(current_status(*state)))
-    return fail(std::string(UPDATE_BUSY_TEXT));
+    return refuse(RefusalKind::Busy, std::string(UPDATE_BUSY_TEXT));
 
   state->shell->emit_event("update-progress", "1");
   shut_down(*state);
@@ -81,12 +82,12 @@ Result<void> download_and_install(const std::shared_ptr<AppState>& state, Update
 Result<void> install_update(const std::shared_ptr<AppState>& state,
                             const std::shared_ptr<Updates>& updates) {
   if (!state)
-    return fail("Vorla er ikke klar.");
+    return refuse(RefusalKind::NotReady, "Vorla er ikke klar.");
   if (!updates)
     return std::unexpected(updates_not_registered());
   std::optional<UpdateRelease> release = updates->pending();
   if (!release)
-    return fail("Ingen oppdatering er klar.");
+    return refuse(RefusalKind::NoUpdate, "Ingen oppdatering er klar.");
   InstallClaim claim = VORLA_TRY(InstallClaim::take(state));
   return download_and_install(state, *updates, *release, std::move(claim));
 }

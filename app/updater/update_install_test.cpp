@@ -13,6 +13,7 @@
 #include "app/state/status_json.h"
 #include "app/updater/testing/update_fixture.h"
 #include "app/updater/update_check.h"
+#include "core/util/refusal.h"
 
 namespace vorla {
 namespace {
@@ -212,14 +213,17 @@ TEST_F(UpdateInstallTest, RefusesAtOnceWhenItCannotStart) {
     bool updating;
     bool registered;
     std::string text;
+    std::string_view kind;
   };
   const Case cases[] = {
       {"recording", status::Recording{}, false, true,
-       "Vorla er opptatt. Prøv igjen når statusen er «Klar»."},
+       "Vorla er opptatt. Prøv igjen når statusen er «Klar».", "busy"},
       {"setting up", status::Loading{}, false, true,
-       "Vorla er opptatt. Prøv igjen når statusen er «Klar»."},
-      {"installing", status::Idle{}, true, true, "En oppdatering installeres allerede."},
-      {"no store", status::Idle{}, false, false, "Oppdateringstilstanden er ikke registrert."},
+       "Vorla er opptatt. Prøv igjen når statusen er «Klar».", "busy"},
+      {"installing", status::Idle{}, true, true, "En oppdatering installeres allerede.",
+       "update_running"},
+      {"no store", status::Idle{}, false, false, "Oppdateringstilstanden er ikke registrert.",
+       "updates_not_registered"},
   };
   for (const auto& c : cases) {
     h.state->status.store(c.status);
@@ -228,14 +232,19 @@ TEST_F(UpdateInstallTest, RefusesAtOnceWhenItCannotStart) {
     const auto installed = install_update(h.state, c.registered ? updates : nullptr);
     ASSERT_FALSE(installed) << c.name;
     EXPECT_EQ(installed.error().display(), c.text) << c.name;
+    EXPECT_EQ(failure_kind_id(installed.error()), c.kind) << c.name;
     EXPECT_EQ(h.state->updating.load(), c.updating) << c.name;
     EXPECT_EQ(h.state->status.get(), c.status) << c.name;
     EXPECT_THAT(tray->calls(), IsEmpty()) << c.name;
   }
   h.state->updating.store(false);
-  EXPECT_EQ(install_update(nullptr, updates).error().display(), "Vorla er ikke klar.");
+  const auto not_ready = install_update(nullptr, updates);
+  EXPECT_EQ(not_ready.error().display(), "Vorla er ikke klar.");
+  EXPECT_EQ(failure_kind_id(not_ready.error()), "not_ready");
   updates->clear_pending();
-  EXPECT_EQ(install_update(h.state, updates).error().display(), "Ingen oppdatering er klar.");
+  const auto nothing_pending = install_update(h.state, updates);
+  EXPECT_EQ(nothing_pending.error().display(), "Ingen oppdatering er klar.");
+  EXPECT_EQ(failure_kind_id(nothing_pending.error()), "no_update");
   EXPECT_FALSE(h.state->updating.load());
   EXPECT_EQ(installed_program(), "#!/bin/sh\necho 1.0.0\n");
 }

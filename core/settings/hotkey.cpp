@@ -17,7 +17,18 @@ constexpr EnumText<Hotkey> kHotkeyLabels[] = {
     {Hotkey::RightControl, "Høyre Ctrl"},  {Hotkey::RightAlt, "Høyre Alt"},
 };
 
+constexpr Hotkey kOfferedHotkeys[] = {
+    Hotkey::FnSpace,      Hotkey::Fn, Hotkey::RightOption, Hotkey::RightCommand,
+#ifndef __APPLE__
+    Hotkey::RightControl,
+#endif
+};
+
 }  // namespace
+
+std::span<const Hotkey> offered_hotkeys() {
+  return kOfferedHotkeys;
+}
 
 std::string_view hotkey_id(Hotkey hotkey) {
   return text_of<Hotkey>(kHotkeyIds, hotkey);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vorla {
@@ -14,6 +15,19 @@ enum class Hotkey {
   RightControl,
   RightAlt,
 };
+
+// The hotkeys the window offers, in its order. A PC keyboard has no Fn key that reaches the
+// system and no Option or Command keys, but every one has a right Control: Linux offers it
+// too. Right Alt is never offered.
+std::span<const Hotkey> offered_hotkeys();
+
+// The hotkey of a new settings record, and of a stored one the window does not offer: on
+// Linux right Control, which every PC keyboard can send; elsewhere Fn + Space.
+#ifdef __APPLE__
+inline constexpr Hotkey DEFAULT_HOTKEY = Hotkey::FnSpace;
+#else
+inline constexpr Hotkey DEFAULT_HOTKEY = Hotkey::RightControl;
+#endif
 
 // The settings text: "fn_space", "fn", "right_option", ...
 std::string_view hotkey_id(Hotkey hotkey);

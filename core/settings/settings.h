@@ -14,7 +14,7 @@ namespace vorla {
 // The user's choices. A plain value: copied by readers, replaced whole by a save. The
 // member order is the key order of the JSON form.
 struct Settings {
-  Hotkey hotkey = Hotkey::FnSpace;
+  Hotkey hotkey = DEFAULT_HOTKEY;
   Language language = Language::No;
   SpeechModel model = SpeechModel::Large;
   Formatter formatter = Formatter::Rules;

@@ -1,5 +1,7 @@
 #include "core/settings/settings_file.h"
 
+#include <algorithm>
+
 #include "core/settings/vocabulary.h"
 #include "core/util/json_text.h"
 
@@ -16,8 +18,8 @@ std::string settings_file_text(const Settings& settings) {
 
 Settings read_settings_file(DataFile& file) {
   Settings settings = file.read(settings_from_json).value_or(Settings{});
-  if (settings.hotkey == Hotkey::RightControl || settings.hotkey == Hotkey::RightAlt)
-    settings.hotkey = Hotkey::FnSpace;
+  if (std::ranges::find(offered_hotkeys(), settings.hotkey) == offered_hotkeys().end())
+    settings.hotkey = DEFAULT_HOTKEY;
   return settings;
 }
 

@@ -16,8 +16,8 @@ DataFile settings_data_file(std::filesystem::path path);
 std::string settings_file_text(const Settings& settings);
 
 // The settings in `file`; the defaults, silently, when it is missing or damaged (and a
-// damaged file is kept aside at the next write). A hotkey the window no longer offers
-// (right_control, right_alt) reads as fn_space; the file keeps it until the next save.
+// damaged file is kept aside at the next write). A hotkey the window does not offer reads
+// as DEFAULT_HOTKEY; the file keeps it until the next save.
 Settings read_settings_file(DataFile& file);
 
 // The settings file's text for `settings`, unless they may not be saved: a vocabulary

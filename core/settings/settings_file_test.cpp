@@ -29,7 +29,7 @@ TEST(SettingsFileTest, MissingFileGivesTheDefaultsAndCreatesNothing) {
   ScratchFolder folder;
   DataFile file = settings_data_file(folder / "settings.json");
   const Settings settings = read_settings_file(file);
-  EXPECT_EQ(settings.hotkey, Hotkey::FnSpace);
+  EXPECT_EQ(settings.hotkey, DEFAULT_HOTKEY);
   EXPECT_EQ(settings.language, Language::No);
   EXPECT_EQ(settings.model, SpeechModel::Large);
   EXPECT_EQ(settings.formatter, Formatter::Rules);
@@ -57,7 +57,6 @@ TEST(SettingsFileTest, ReadsWhatIsThereAndDefaultsTheRest) {
          s.formatter = Formatter::Local;
          s.vocabulary = "Oslo\nBergen";
        })},
-      {"{\"hotkey\": \"right_control\"}", Settings{}},
       {"{\"hotkey\": \"right_option\"}", with([](Settings& s) { s.hotkey = Hotkey::RightOption; })},
       {"{}", Settings{}},
   };
@@ -127,7 +126,7 @@ TEST(SettingsFileTest, WritesTheExactLayout) {
   ASSERT_TRUE(write_settings_file(settings, out));
   EXPECT_EQ(read_file(folder / "new" / "settings.json"), expected);
 
-  EXPECT_EQ(settings_file_text(Settings{}),
+  EXPECT_EQ(settings_file_text(with([](Settings& s) { s.hotkey = Hotkey::FnSpace; })),
             "{\n"
             "  \"hotkey\": \"fn_space\",\n"
             "  \"language\": \"no\",\n"
@@ -142,13 +141,44 @@ TEST(SettingsFileTest, WritesTheExactLayout) {
             "}");
 }
 
-TEST(SettingsFileTest, RetiredHotkeyReadsAsFnSpaceAndUnknownKeysGoAtTheNextSave) {
+// Every keyboard must be able to send the hotkey of a new settings file. A PC keyboard
+// sends no Fn, but every one has a right Control, so Linux offers it and starts with it;
+// a file that names a hotkey keeps it as long as the window offers it.
+TEST(SettingsFileTest, AHotkeyTheWindowDoesNotOfferReadsAsThisSystemsDefault) {
+  struct Case {
+    std::string_view contents;
+    Hotkey hotkey;
+  };
+#ifdef __APPLE__
+  const Case cases[] = {
+      {"{}", Hotkey::FnSpace},
+      {"{\"hotkey\": \"right_control\"}", Hotkey::FnSpace},
+      {"{\"hotkey\": \"right_alt\"}", Hotkey::FnSpace},
+      {"{\"hotkey\": \"right_command\"}", Hotkey::RightCommand},
+  };
+#else
+  const Case cases[] = {
+      {"{}", Hotkey::RightControl},
+      {"not JSON", Hotkey::RightControl},
+      {"{\"hotkey\": \"right_control\"}", Hotkey::RightControl},
+      {"{\"hotkey\": \"right_alt\"}", Hotkey::RightControl},
+      {"{\"hotkey\": \"fn_space\"}", Hotkey::FnSpace},
+      {"{\"hotkey\": \"right_option\"}", Hotkey::RightOption},
+  };
+#endif
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    EXPECT_EQ(read_text(folder, c.contents).hotkey, c.hotkey) << c.contents;
+  }
+}
+
+TEST(SettingsFileTest, RetiredHotkeyReadsAsTheDefaultAndUnknownKeysGoAtTheNextSave) {
   ScratchFolder folder;
   const fs::path path = folder / "settings.json";
   write_file(path, read_testdata("retired_hotkey.json"));
   DataFile file = settings_data_file(path);
   Settings settings = read_settings_file(file);
-  EXPECT_EQ(settings.hotkey, Hotkey::FnSpace);
+  EXPECT_EQ(settings.hotkey, DEFAULT_HOTKEY);
   EXPECT_EQ(settings.language, Language::En);
   EXPECT_EQ(read_file(path), read_testdata("retired_hotkey.json")) << "reading changes nothing";
 

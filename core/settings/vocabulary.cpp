@@ -1,5 +1,6 @@
 #include "core/settings/vocabulary.h"
 
+#include "core/util/refusal.h"
 #include "core/util/unicode.h"
 
 namespace vorla {
@@ -7,7 +8,8 @@ namespace vorla {
 Result<void> check_vocabulary_length(std::string_view vocabulary) {
   static_assert(MAX_VOCABULARY_CHARACTERS == 10'000, "the text below names the limit");
   if (unicode::count_scalars(vocabulary) > MAX_VOCABULARY_CHARACTERS)
-    return fail("Ordlisten er for lang. Den kan ha høyst 10 000 tegn.");
+    return refuse(RefusalKind::VocabularyTooLong,
+                  "Ordlisten er for lang. Den kan ha høyst 10 000 tegn.");
   return {};
 }
 

@@ -81,6 +81,16 @@ export async function pagesByLabel(browser) {
   }, 'both pages to connect to the bridge');
 }
 
+// The main window once it shows, given the focus as a user's click would: its X window,
+// the browser connected to the program, and its page.
+export async function focusedMainWindow(desktop) {
+  const mainWindow = await waitFor(() => desktop.mainWindow(), 'the main window', 30000);
+  const browser = await connectToPages(desktop);
+  const {main} = await pagesByLabel(browser);
+  await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
+  return {mainWindow, browser, main};
+}
+
 // Calls a window command from `page`: {ok: true, value} or {ok: false, error} with the
 // error's text.
 export function invoke(page, name, args = {}) {
@@ -144,6 +154,14 @@ export function savedSettings(desktop) {
     const file = join(desktop.dataDir, 'settings.json');
     return existsSync(file) && JSON.parse(readFileSync(file, 'utf8'));
   }, 'the settings to be saved');
+}
+
+// Leaves the introduction by its button `name` ("Hopp over" or "Ferdig"); resolves to the
+// settings file once the shell shows.
+export async function leaveIntroduction(desktop, page, name) {
+  await clickElement(page, 'button', name);
+  await waitFor(() => page.evaluate(() => document.querySelector('.shell') !== null), 'the shell');
+  return savedSettings(desktop);
 }
 
 // Clicks the centre of the element that `selector` and, if given, its text pick, with the

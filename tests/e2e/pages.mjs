@@ -10,9 +10,9 @@ import {join} from 'node:path';
 import {
   check,
   clickElement,
-  connectToPages,
   Desktop,
-  pagesByLabel,
+  focusedMainWindow,
+  leaveIntroduction,
   pictureInBothAppearances,
   programAndArtefacts,
   reportChecks,
@@ -39,33 +39,33 @@ const switchState = (page, name) => page.evaluate((name) => {
 const desktop = await Desktop.start({vorla, artefacts, logName: 'vorla-pages.log'});
 let browser;
 try {
-  const mainWindow = await waitFor(() => desktop.mainWindow(), 'the main window', 30000);
-  browser = await connectToPages(desktop);
-  const {main} = await pagesByLabel(browser);
-  await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
+  const opened = await focusedMainWindow(desktop);
+  browser = opened.browser;
+  const {mainWindow, main} = opened;
 
   await check('a new user goes through the introduction by clicks', async () => {
     await waitFor(async () => (await title(main)) === 'Velkommen til Vorla', 'the first step');
     assert.deepEqual(await pictureInBothAppearances(desktop, main, mainWindow.id, 'introduction-1'), []);
-    // The drop-down, with the keyboard as a user would: the next entry is plain Fn.
+    // The drop-down, with the keyboard as a user would: before right Ctrl, Linux's first
+    // choice, comes the right Super key.
     await clickElement(main, 'label', 'Hold inne');
-    await main.keyboard.press('ArrowDown');
-    await waitFor(async () => (await savedSettings(desktop)).hotkey === 'fn', 'the hotkey to be saved');
-    await waitFor(async () => (await main.evaluate(() => document.querySelector('select').value)) === 'fn',
-                  'the drop-down to show it');
+    await main.keyboard.press('ArrowUp');
+    await waitFor(async () => (await savedSettings(desktop)).hotkey === 'right_command', 'the hotkey to be saved');
+    await waitFor(
+        async () => (await main.evaluate(() => document.querySelector('select').value)) === 'right_command',
+        'the drop-down to show it');
 
     await clickElement(main, 'button', 'Neste');
     await waitFor(async () => (await title(main)) === 'Tillatelser', 'the second step');
     assert.deepEqual(await pictureInBothAppearances(desktop, main, mainWindow.id, 'introduction-2'), []);
     await clickElement(main, 'button', 'Neste');
     await waitFor(async () => (await title(main)) === 'Prøv en diktering', 'the third step');
-    assert.equal(await main.evaluate(() => document.querySelector('.try-box').textContent), 'Hold Fn og si noe.');
+    assert.equal(await main.evaluate(() => document.querySelector('.try-box').textContent),
+                 'Hold Høyre Super (Windows-tasten) og si noe.');
     assert.deepEqual(await pictureInBothAppearances(desktop, main, mainWindow.id, 'introduction-3'), []);
 
-    await clickElement(main, 'button', 'Ferdig');
-    await waitFor(() => main.evaluate(() => document.querySelector('.shell') !== null), 'the shell');
-    const settings = await savedSettings(desktop);
-    assert.deepEqual([settings.onboarded, settings.hotkey], [true, 'fn']);
+    const settings = await leaveIntroduction(desktop, main, 'Ferdig');
+    assert.deepEqual([settings.onboarded, settings.hotkey], [true, 'right_command']);
   });
 
   await check('switching pasting off saves it and dims the restore row, which then ignores clicks', async () => {

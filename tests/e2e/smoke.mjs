@@ -38,7 +38,8 @@ try {
     const platform = await invoke(pages.main, 'get_platform');
     assert.ok(platform.ok, JSON.stringify(platform));
     assert.equal(platform.value.os, 'Linux');
-    assert.deepEqual(platform.value.hotkeys.map((h) => h.id), ['fn_space', 'fn', 'right_option', 'right_command']);
+    assert.deepEqual(
+        platform.value.hotkeys.map((h) => h.id), ['fn_space', 'fn', 'right_option', 'right_command', 'right_control']);
     // The page may ask before start-up has made the state; the answer then comes a little later.
     const settings = await waitFor(async () => {
       const reply = await invoke(pages.overlay, 'get_settings');

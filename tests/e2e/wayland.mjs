@@ -41,7 +41,7 @@ const desktop = await WaylandDesktop.start({
   artefacts,
   sound: true,
   logName: 'vorla-wayland.log',
-  settings: {onboarded: true, model: 'small', play_sounds: false},
+  settings: {onboarded: true, model: 'small', hotkey: 'fn_space', play_sounds: false},
   prepare: modelInstaller(makeTestModels, shared),
 });
 let browser;

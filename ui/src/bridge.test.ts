@@ -1,6 +1,7 @@
 import {describe, expect, it, vi} from 'vitest';
 
-import {bridgeOver, CommandError} from './bridge';
+import {bridgeOver, CommandError, TIMEOUT_TEXT} from './bridge';
+import {SETTINGS} from './testing/fake_bridge';
 
 // Qt's side of the channel: records the calls, and lets the test emit the two signals.
 function qtObject(label = 'main') {
@@ -27,10 +28,10 @@ describe('the bridge', () => {
     const bridge = bridgeOver(qt.object);
     expect(bridge.label).toBe('overlay');
     const status = bridge.invoke('get_status');
-    const save = bridge.invoke('save_settings', {settings: {b: 1, a: 2}});
+    const save = bridge.invoke('save_settings', {settings: SETTINGS});
     expect(qt.calls).toEqual([
       ['1', 'get_status', '{}'],
-      ['2', 'save_settings', '{"settings":{"b":1,"a":2}}'],
+      ['2', 'save_settings', JSON.stringify({settings: SETTINGS})],
     ]);
 
     qt.reply('2', true, '');
@@ -40,15 +41,49 @@ describe('the bridge', () => {
     await expect(status).resolves.toEqual({status: {kind: 'idle'}, hotkey_error: null});
   });
 
-  it('rejects a refused call with the core\'s text, and an unreadable reply', async () => {
+  it.each([
+    ['a kind and a text', '{"kind":"busy","message":"Vorla er opptatt."}', 'busy', 'Vorla er opptatt.'],
+    ['a kind the page does not know', '{"kind":"new_kind","message":"Ny feil."}', 'failed', 'Ny feil.'],
+    ['a plain text', '"state not managed"', 'failed', 'state not managed'],
+  ])('rejects a refusal with %s by its kind and its text', async (_, json, kind, message) => {
     const qt = qtObject();
-    const bridge = bridgeOver(qt.object);
-    const refused = bridge.invoke('get_settings');
-    const garbled = bridge.invoke('get_stats');
-    qt.reply('1', false, '"Vorla er ikke klar."');
-    qt.reply('2', true, '{"dictations":');
-    await expect(refused).rejects.toEqual(new CommandError('Vorla er ikke klar.'));
+    const refused = bridgeOver(qt.object).invoke('install_update');
+    qt.reply('1', false, json);
+    const error = await refused.catch((error: unknown) => error);
+    expect(error).toBeInstanceOf(CommandError);
+    expect(error).toMatchObject({kind, message});
+  });
+
+  it('rejects an unreadable reply', async () => {
+    const qt = qtObject();
+    const garbled = bridgeOver(qt.object).invoke('get_stats');
+    qt.reply('1', true, '{"dictations":');
     await expect(garbled).rejects.toThrow(/unreadable reply/);
+  });
+
+  it('drops a call whose time-out has passed, and ignores its late answer', async () => {
+    vi.useFakeTimers();
+    try {
+      const qt = qtObject();
+      const bridge = bridgeOver(qt.object);
+      const settled: string[] = [];
+      const status = bridge.invoke('get_status', {}, {timeoutMs: 4000});
+      status.then(() => settled.push('answered'), (error: Error) => settled.push(error.message));
+      const stats = bridge.invoke('get_stats', {}, {timeoutMs: 4000});
+      await vi.advanceTimersByTimeAsync(3999);
+      qt.reply('2', true, '{"dictations":1}');
+      await expect(stats).resolves.toEqual({dictations: 1});
+      expect(settled).toEqual([]);
+      expect(bridge.pendingCalls).toBe(1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(settled).toEqual([TIMEOUT_TEXT]);
+      expect(bridge.pendingCalls).toBe(0);
+      qt.reply('1', true, '{"status":{"kind":"idle"},"hotkey_error":null}');
+      await vi.advanceTimersByTimeAsync(0);
+      expect(settled).toEqual([TIMEOUT_TEXT]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('delivers events to their listeners until they unlisten, whatever one of them does', () => {
@@ -59,7 +94,7 @@ describe('the bridge', () => {
     bridge.listen('status', () => {
       throw new Error('a broken listener');
     });
-    const unlisten = bridge.listen<{kind: string}>('status', (status) => seen.push(status.kind));
+    const unlisten = bridge.listen('status', (status) => seen.push(status.kind));
     bridge.listen('level', (level) => seen.push(`level ${String(level)}`));
 
     qt.event('status', '{"kind":"recording"}');

@@ -7,8 +7,7 @@ import './styles/overlay.css';
 import {render} from 'preact';
 
 import {connectBridge, type Bridge} from './bridge';
-import {Overlay} from './overlay/overlay';
-import {MainWindow} from './shell/main_window';
+import {PageRoot} from './page_root';
 
 declare global {
   interface Window {
@@ -17,13 +16,11 @@ declare global {
   }
 }
 
+function connected(bridge: Bridge) {
+  window.vorla = bridge;
+  document.documentElement.dataset['window'] = bridge.label;
+}
+
 const root = document.getElementById('root');
-connectBridge().then(
-    (bridge) => {
-      window.vorla = bridge;
-      document.documentElement.dataset['window'] = bridge.label;
-      if (root)
-        render(
-            bridge.label === 'overlay' ? <Overlay bridge={bridge} /> : <MainWindow bridge={bridge} />, root);
-    },
-    (error: unknown) => console.error('cannot reach Vorla:', error));
+if (root)
+  render(<PageRoot connect={connectBridge} onConnected={connected} />, root);

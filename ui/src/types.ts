@@ -78,3 +78,9 @@ export interface Stats {
 export interface Permissions {
   accessibility: boolean;
 }
+
+// The running version, and the version of an update found and not yet installed.
+export interface UpdateInfo {
+  current: string;
+  available: string | null;
+}

@@ -1,6 +1,7 @@
 import {act} from 'preact/test-utils';
 import {afterEach, beforeEach, describe, expect, it, vi} from 'vitest';
 
+import type {EventName} from '../bridge_map';
 import {FakeBridge} from '../testing/fake_bridge';
 import {mount} from '../testing/render';
 import type {Status} from '../types';
@@ -18,7 +19,7 @@ function overlay() {
   const bridge = new FakeBridge('overlay');
   const view = mount(<Overlay bridge={bridge} />);
   const pill = () => view.root.querySelector<HTMLElement>('.pill')!;
-  const send = (name: string, payload: unknown) => act(() => bridge.emit(name, payload));
+  const send = (name: EventName, payload: unknown) => act(() => bridge.emit(name, payload));
   const nextFrame = () => act(() => {
     vi.advanceTimersToNextFrame();
   });

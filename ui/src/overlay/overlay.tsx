@@ -64,7 +64,7 @@ export function Overlay({bridge}: {bridge: Bridge}) {
   const [levels, setLevels] = useState<readonly number[]>(SILENT_LEVELS);
 
   useEffect(() => {
-    const unlistenStatus = bridge.listen<Status>('status', (next) => {
+    const unlistenStatus = bridge.listen('status', (next) => {
       setStatus(next);
       setLevels(SILENT_LEVELS);
     });

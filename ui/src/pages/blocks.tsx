@@ -2,7 +2,13 @@
 import type {ComponentChildren} from 'preact';
 import {useId} from 'preact/hooks';
 
+import type {Failure} from '../failure';
 import type {OptionEntry} from '../types';
+import {FailureLine, useFailureNotices} from './failure_notice';
+
+// What a setting's row says when the core refused to store the change; the control then
+// shows the stored value again.
+export const SETTING_NOT_SAVED = 'Kunne ikke lagre endringen.';
 
 export function Lead({children}: {children: ComponentChildren}) {
   return <p class="lead">{children}</p>;
@@ -33,16 +39,19 @@ interface RowProps {
   hint?: ComponentChildren;
   labelFor?: string;
   disabled?: boolean;
+  // The failure of the row's last action, told under its label.
+  failure?: Failure | null;
   children?: ComponentChildren;
 }
 
 // A label, with an optional hint under it, on the left and a control on the right.
-export function Row({label, hint, labelFor, disabled = false, children}: RowProps) {
+export function Row({label, hint, labelFor, disabled = false, failure = null, children}: RowProps) {
   return (
     <div class={disabled ? 'row disabled' : 'row'}>
       <div class="row-text">
         {labelFor ? <label for={labelFor}>{label}</label> : <div class="row-label">{label}</div>}
         {hint && <div class="row-hint">{hint}</div>}
+        <FailureLine failure={failure} />
       </div>
       {children && <div class="row-control">{children}</div>}
     </div>
@@ -53,15 +62,22 @@ interface ChoiceRowProps {
   label: string;
   options: readonly OptionEntry[];
   value: string;
-  onChoose: (id: string) => void;
+  // Saves the choice; fails when the core refused it.
+  onChoose: (id: string) => Promise<void>;
 }
 
 // A row whose control is a drop-down of a choice list, in the list's order.
 export function ChoiceRow({label, options, value, onChoose}: ChoiceRowProps) {
   const id = useId();
+  const {failure, watch} = useFailureNotices();
   return (
-    <Row label={label} labelFor={id}>
-      <select id={id} class="select" value={value} onChange={(event) => onChoose(event.currentTarget.value)}>
+    <Row label={label} labelFor={id} failure={failure}>
+      <select
+        id={id}
+        class="select"
+        value={value}
+        onChange={(event) => void watch(onChoose(event.currentTarget.value), SETTING_NOT_SAVED)}
+      >
         {options.map((option) => (
           <option key={option.id} value={option.id}>
             {option.label}
@@ -103,16 +119,19 @@ interface SwitchRowProps {
   hint?: string;
   checked: boolean;
   disabled?: boolean;
-  onToggle: () => void;
+  // Saves the switched value; fails when the core refused it.
+  onToggle: () => Promise<void>;
 }
 
 // A row whose control is a switch named by the row's label; a disabled row is dimmed and
 // ignores clicks.
 export function SwitchRow({label, hint, checked, disabled = false, onToggle}: SwitchRowProps) {
   const id = useId();
+  const {failure, watch} = useFailureNotices();
   return (
-    <Row label={label} hint={hint} labelFor={id} disabled={disabled}>
-      <Switch id={id} label={label} checked={checked} disabled={disabled} onToggle={onToggle} />
+    <Row label={label} hint={hint} labelFor={id} disabled={disabled} failure={failure}>
+      <Switch id={id} label={label} checked={checked} disabled={disabled}
+              onToggle={() => void watch(onToggle(), SETTING_NOT_SAVED)} />
     </Row>
   );
 }

@@ -1,23 +1,19 @@
-import {useEffect, useState} from 'preact/hooks';
+import {useState} from 'preact/hooks';
 
 import {formatAudioSeconds, formatDateTime} from '../format';
 import type {HistoryEntry} from '../types';
+import {FailureLine, useFailureNotices} from './failure_notice';
 import {filterHistory} from './history_filter';
 import type {PageProps} from './page_props';
+import {useForAWhile} from './use_for_a_while';
 
 const COPIED_FOR_MS = 1500;
+const COPY_FAILED = 'Kunne ikke kopiere teksten.';
+const CLEAR_FAILED = 'Kunne ikke tømme historikken.';
 
-function CopyButton({text}: {text: string}) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied)
-      return undefined;
-    const timer = setTimeout(() => setCopied(false), COPIED_FOR_MS);
-    return () => clearTimeout(timer);
-  }, [copied]);
-  const copy = () =>
-    navigator.clipboard.writeText(text).then(
-        () => setCopied(true), (error: unknown) => console.error('copying failed:', error));
+function CopyButton({text, onCopy}: {text: string; onCopy: (copying: Promise<void>) => Promise<boolean>}) {
+  const [copied, setCopied] = useForAWhile<true>(COPIED_FOR_MS);
+  const copy = () => onCopy(navigator.clipboard.writeText(text)).then((done) => done && setCopied(true));
   return (
     <button type="button" class="button small" onClick={copy}>
       {copied ? 'Kopiert' : 'Kopier'}
@@ -27,6 +23,7 @@ function CopyButton({text}: {text: string}) {
 
 function EntryCard({entry}: {entry: HistoryEntry}) {
   const [showRaw, setShowRaw] = useState(false);
+  const {failure, watch} = useFailureNotices();
   const edited = entry.raw !== entry.formatted;
   return (
     <article class="card entry">
@@ -52,14 +49,16 @@ function EntryCard({entry}: {entry: HistoryEntry}) {
               {showRaw ? 'Skjul råtekst' : 'Vis råtekst'}
             </button>
           )}
-          <CopyButton text={entry.formatted} />
+          <CopyButton text={entry.formatted} onCopy={(copying) => watch(copying, COPY_FAILED)} />
         </span>
       </div>
+      <FailureLine failure={failure} />
     </article>
   );
 }
 
-function ClearControl({onClear}: {onClear: () => Promise<void>}) {
+// A failed clear keeps the confirmation open.
+function ClearControl({onClear}: {onClear: () => Promise<boolean>}) {
   const [confirming, setConfirming] = useState(false);
   if (!confirming) {
     return (
@@ -70,7 +69,7 @@ function ClearControl({onClear}: {onClear: () => Promise<void>}) {
   }
   return (
     <>
-      <button type="button" class="button danger" onClick={() => onClear().then(() => setConfirming(false), () => {})}>
+      <button type="button" class="button danger" onClick={() => onClear().then((done) => done && setConfirming(false))}>
         Tøm alt
       </button>
       <button type="button" class="button" onClick={() => setConfirming(false)}>
@@ -83,15 +82,11 @@ function ClearControl({onClear}: {onClear: () => Promise<void>}) {
 // "Historikk": every dictation, newest first, with search, copy and clearing.
 export function HistoryPage({bridge, history, reloadHistory}: PageProps) {
   const [search, setSearch] = useState('');
+  const {failure, watch} = useFailureNotices();
   if (history.length === 0)
     return <p class="empty-note">Ingen dikteringer enda.</p>;
   const shown = filterHistory(history, search);
-  // A failed clear keeps the confirmation open.
-  const clear = () =>
-    bridge.invoke('clear_history').then(reloadHistory, (error: unknown) => {
-      console.error('clear_history failed:', error);
-      throw error;
-    });
+  const clear = () => watch(bridge.invoke('clear_history').then(reloadHistory), CLEAR_FAILED);
   return (
     <>
       <div class="toolbar">
@@ -105,6 +100,7 @@ export function HistoryPage({bridge, history, reloadHistory}: PageProps) {
         />
         <ClearControl onClear={clear} />
       </div>
+      <FailureLine failure={failure} />
       {shown.length === 0 ? (
         <p class="empty-note">Ingen treff.</p>
       ) : (

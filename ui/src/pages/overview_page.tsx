@@ -2,15 +2,17 @@ import {formatCount} from '../format';
 import {statusText} from '../status';
 import {Card, KeyCap, Switch} from './blocks';
 import {chartDays, CHART_DAYS, type ChartDay} from './chart';
+import {FailureLine, useFailureNotices} from './failure_notice';
 import {overviewFigures, overviewFooter} from './figures';
 import {hotkeyLabel, type PageProps} from './page_props';
+
+const PAUSE_FAILED = 'Kunne ikke endre pausen.';
 
 function StatusCard({bridge, platform, settings, status}: PageProps) {
   const paused = status.kind === 'paused';
   const canPause = paused || status.kind === 'idle';
-  const togglePause = () =>
-    bridge.invoke('set_paused', {paused: !paused})
-        .catch((error: unknown) => console.error('set_paused failed:', error));
+  const {failure, watch} = useFailureNotices();
+  const togglePause = () => void watch(bridge.invoke('set_paused', {paused: !paused}), PAUSE_FAILED);
   return (
     <Card>
       <div class="status-card">
@@ -26,6 +28,7 @@ function StatusCard({bridge, platform, settings, status}: PageProps) {
               </>
             )}
           </div>
+          <FailureLine failure={failure} />
         </div>
         <span class="status-card-pause" aria-hidden="true">
           Pause

@@ -6,8 +6,9 @@ export interface PageProps {
   bridge: Bridge;
   platform: PlatformInfo;
   settings: Settings;
-  // Saves the given fields of the settings, shown at once.
-  save: (changes: Partial<Settings>) => void;
+  // Saves the given fields of the settings, shown at once. Fails when the core refused
+  // them; the settings then hold what the core holds.
+  save: (changes: Partial<Settings>) => Promise<void>;
   status: Status;
   accessibility: boolean | null;
   history: HistoryEntry[];

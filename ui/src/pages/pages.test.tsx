@@ -1,10 +1,15 @@
 import {act} from 'preact/test-utils';
 import {afterEach, beforeEach, describe, expect, it, vi} from 'vitest';
 
+import {render, type ComponentChild} from 'preact';
+
+import {CommandError} from '../bridge';
 import {Onboarding} from '../shell/onboarding';
+import {StatusPill} from '../shell/status_pill';
 import {FakeBridge, PLATFORM, SETTINGS, STATS} from '../testing/fake_bridge';
 import {buttonNamed, click, mount, settle, texts} from '../testing/render';
 import type {HistoryEntry, Settings, Status} from '../types';
+import {NOTICE_MS} from './failure_notice';
 import {HistoryPage} from './history_page';
 import {OverviewPage} from './overview_page';
 import type {PageProps} from './page_props';
@@ -40,7 +45,10 @@ function pageProps(changes: Partial<PageProps> = {}) {
     bridge,
     platform: PLATFORM,
     settings: SETTINGS,
-    save: (change) => void saved.push(change),
+    save: (change) => {
+      saved.push(change);
+      return Promise.resolve();
+    },
     status: {kind: 'idle'},
     accessibility: null,
     history: [],
@@ -220,6 +228,21 @@ describe('the vocabulary page', () => {
     });
     expect(saved).toEqual([{vocabulary: 'Ravo\nTjernvik'}]);
   });
+
+  it.each([
+    ['a change', 'Ravo\nOslo', [{vocabulary: 'Ravo\nOslo'}]],
+    ['no change', 'Ravo', []],
+  ])('saves %s when the page goes away without a blur', (_, typed, expected) => {
+    const {props, saved} = pageProps({settings: {...SETTINGS, vocabulary: 'Ravo'}});
+    const {root, unmount} = mount(<VocabularyPage {...props} />);
+    const field = root.querySelector('textarea')!;
+    act(() => {
+      field.value = typed;
+      field.dispatchEvent(new InputEvent('input'));
+    });
+    unmount();
+    expect(saved).toEqual(expected);
+  });
 });
 
 describe('the history page', () => {
@@ -289,6 +312,53 @@ describe('the history page', () => {
   });
 });
 
+describe('a failed action', () => {
+  const refusal = new CommandError('failed', 'Broken pipe');
+  const clipboard = (writeText: () => Promise<void>) =>
+    Object.defineProperty(navigator, 'clipboard', {value: {writeText}, configurable: true});
+
+  it.each<[string, (props: PageProps) => ComponentChild, (root: HTMLElement) => void, string]>([
+    ['pausing', (props) => <OverviewPage {...props} />,
+     (root) => click(switchNamed(root, 'Pause lytting')), 'Kunne ikke endre pausen.'],
+    ['the test paste', (props) => <SettingsPage {...props} />,
+     (root) => click(buttonNamed(root, 'Lim inn om 3 sekunder')), 'Kunne ikke starte testen.'],
+    ['clearing the history', (props) => <HistoryPage {...props} history={[ENTRY]} />, (root) => {
+      click(buttonNamed(root, 'Tøm'));
+      click(buttonNamed(root, 'Tøm alt'));
+    }, 'Kunne ikke tømme historikken.'],
+    ['copying an entry', (props) => <HistoryPage {...props} history={[ENTRY]} />, (root) => {
+      clipboard(() => Promise.reject(refusal));
+      click(buttonNamed(root, 'Kopier'));
+    }, 'Kunne ikke kopiere teksten.'],
+    ['retrying the setup', () => (
+      <StatusPill status={{kind: 'error', message: 'Fant ikke talemodellen.'}} hotkeyError={null}
+                  onRetry={() => Promise.reject(refusal)} />
+    ), (root) => click(buttonNamed(root, 'Prøv igjen')), 'Kunne ikke prøve igjen.'],
+  ])('%s is told where it was taken, for a while', async (_, view, act, text) => {
+    const {props, bridge} = pageProps();
+    for (const name of ['set_paused', 'test_paste', 'clear_history'] as const)
+      bridge.answer(name, () => Promise.reject(refusal));
+    const {root} = mount(view(props));
+    act(root);
+    await settle();
+    expect(texts(root, '[role="alert"].failure')).toEqual([`${text}Broken pipe`]);
+    expect(texts(root, '.failure-detail')).toEqual(['Broken pipe']);
+    await settle(NOTICE_MS);
+    expect(root.querySelector('.failure')).toBeNull();
+  });
+
+  it('is told in the core\'s own words when they are meant for the user', async () => {
+    const {props} = pageProps({
+      save: () => Promise.reject(new CommandError('vocabulary_too_long', 'Ordlisten er for lang.')),
+    });
+    const {root} = mount(<SettingsPage {...props} />);
+    click(switchNamed(root, 'Lyd ved start og stopp'));
+    await settle();
+    const row = switchNamed(root, 'Lyd ved start og stopp')!.closest('.row')!;
+    expect(texts(row, '.failure')).toEqual(['Ordlisten er for lang.']);
+  });
+});
+
 describe('the permissions page', () => {
   it.each([
     [null, ['Mikrofon']],
@@ -319,9 +389,11 @@ describe('the permissions page', () => {
 });
 
 describe('the introduction', () => {
+  const retry = () => Promise.resolve(null);
+
   it('goes through its three steps and saves that it is done', () => {
     const {props, saved} = pageProps({settings: {...SETTINGS, onboarded: false}});
-    const {root} = mount(<Onboarding {...props} />);
+    const {root} = mount(<Onboarding {...props} hotkeyError={null} onRetry={retry} />);
     const lit = () => root.querySelectorAll('.step-marker.lit').length;
     expect([lit(), root.querySelector('h1')?.textContent]).toEqual([1, 'Velkommen til Vorla']);
     expect(texts(root, '.card-title')).toEqual(['Hurtigtast']);
@@ -336,9 +408,42 @@ describe('the introduction', () => {
     expect(saved).toEqual([{onboarded: true}]);
   });
 
+  it('shows the status above its steps: the download going, then its error with the retry', () => {
+    const onRetry = vi.fn(() => Promise.resolve(null));
+    const {props} = pageProps({settings: {...SETTINGS, onboarded: false}});
+    const download: Status = {kind: 'downloading', progress: 0.4237, file: 'ggml-large-v3-turbo.bin'};
+    const view = (status: Status) => <Onboarding {...props} status={status} hotkeyError={null} onRetry={onRetry} />;
+    const {root} = mount(view(download));
+    const pill = () => root.querySelector('.onboarding-status .status-pill')!;
+    expect(texts(pill(), '[role="status"]')).toEqual(['Laster ned talemodell, 42 %']);
+    expect(buttonNamed(pill(), 'Prøv igjen')).toBeNull();
+
+    act(() => render(view({kind: 'error', message: 'Kunne ikke laste ned talemodellen.'}), root));
+    expect(texts(pill(), '[role="status"]')).toEqual(['Kunne ikke laste ned talemodellen.']);
+    click(buttonNamed(pill(), 'Prøv igjen'));
+    expect(onRetry).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    [{kind: 'downloading', progress: 0.5, file: 'ggml-large-v3-turbo.bin'}, null, 'Laster ned talemodell, 50 %'],
+    [{kind: 'loading'}, null, 'Laster talemodell'],
+    [{kind: 'error', message: 'Kunne ikke laste ned talemodellen.'}, null, 'Kunne ikke laste ned talemodellen.'],
+    [{kind: 'idle'}, 'Klarte ikke å installere tastaturlytteren: ingen tastatur',
+     'Klarte ikke å installere tastaturlytteren: ingen tastatur'],
+    [{kind: 'idle'}, null, null],
+    [{kind: 'recording'}, null, null],
+  ] as [Status, string | null, string | null][])('on its last step, with %j and hotkey error %j, says why it cannot dictate: %j',
+    (status, hotkeyError, reason) => {
+      const {props} = pageProps({settings: {...SETTINGS, onboarded: false}, status});
+      const {root} = mount(<Onboarding {...props} hotkeyError={hotkeyError} onRetry={retry} />);
+      click(buttonNamed(root, 'Neste'));
+      click(buttonNamed(root, 'Neste'));
+      expect(texts(root, '.not-ready > *')).toEqual(reason === null ? [] : ['Vorla kan ikke diktere ennå.', reason]);
+    });
+
   it('can be skipped at any step, and cheers once the history holds a dictation', () => {
     const {props, saved} = pageProps({settings: {...SETTINGS, onboarded: false}, history: [ENTRY]});
-    const {root} = mount(<Onboarding {...props} />);
+    const {root} = mount(<Onboarding {...props} hotkeyError={null} onRetry={retry} />);
     click(buttonNamed(root, 'Hopp over'));
     click(buttonNamed(root, 'Neste'));
     click(buttonNamed(root, 'Neste'));

@@ -14,7 +14,7 @@ interface PermissionRowsProps {
   accessibility: boolean | null;
 }
 
-function run(bridge: Bridge, command: string) {
+function run(bridge: Bridge, command: 'open_microphone_settings' | 'request_accessibility') {
   bridge.invoke(command).catch((error: unknown) => console.error(`${command} failed:`, error));
 }
 

@@ -1,16 +1,17 @@
 import {Card, CardHint, ChoiceRow, KeyCap, Row, SwitchRow} from './blocks';
+import {useFailureNotices} from './failure_notice';
 import type {PageProps} from './page_props';
 import {UpdateCard} from './update_card';
 
 const GPU_HINT = 'Large trenger et skjermkort for å være rask.';
 const NO_GPU_HINT = 'Fant ikke noe skjermkort å bruke. Talen gjenkjennes på prosessoren.';
+const TEST_PASTE_FAILED = 'Kunne ikke starte testen.';
 const LOCAL_MODEL_HINT =
   'Den lokale språkmodellen laster ned llama.cpp og Qwen3 4B første gang, og bruker skjermkortet ved siden av talemodellen.';
 
 // "Innstillinger": the hotkey, speech, text handling and updates.
 export function SettingsPage({bridge, platform, settings, save}: PageProps) {
-  const testPaste = () =>
-    bridge.invoke('test_paste').catch((error: unknown) => console.error('test_paste failed:', error));
+  const testPaste = useFailureNotices();
   return (
     <>
       <Card title="Hurtigtast">
@@ -56,8 +57,10 @@ export function SettingsPage({bridge, platform, settings, save}: PageProps) {
           checked={settings.play_sounds}
           onToggle={() => save({play_sounds: !settings.play_sounds})}
         />
-        <Row label="Test innliming" hint="Trykk, klikk deg inn i et tekstfelt i et annet program, og vent.">
-          <button type="button" class="button" onClick={testPaste}>
+        <Row label="Test innliming" hint="Trykk, klikk deg inn i et tekstfelt i et annet program, og vent."
+             failure={testPaste.failure}>
+          <button type="button" class="button"
+                  onClick={() => void testPaste.watch(bridge.invoke('test_paste'), TEST_PASTE_FAILED)}>
             Lim inn om 3 sekunder
           </button>
         </Row>

@@ -46,13 +46,14 @@ describe('the update card', () => {
   });
 
   it.each([
-    [NOT_REGISTERED, NOT_REGISTERED, false],
-    ['Oppdateringstjenesten er feil konfigurert. Dette skyldes ikke nettverket ditt.',
-     'Oppdateringstjenesten er feil konfigurert. Dette skyldes ikke nettverket ditt.', false],
-    ['manifest: HTTP 503', GENERIC_FAILURE, true],
-  ])('shows a failed check of %j as %j', async (failure, shown, logged) => {
+    [NOT_REGISTERED, 'updates_not_registered', NOT_REGISTERED, false],
+    ['Oppdateringstjenesten er feil konfigurert.', 'update_misconfigured', 'Oppdateringstjenesten er feil konfigurert.', false],
+    // The kind tells, not the wording: a known sentence without a kind is no longer trusted.
+    [NOT_REGISTERED, 'failed', GENERIC_FAILURE, true],
+    ['manifest: HTTP 503', 'failed', GENERIC_FAILURE, true],
+  ] as const)('shows a failed check of %j (%s) as %j', async (failure, kind, shown, logged) => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const bridge = core().refuse('check_update', failure);
+    const bridge = core().refuse('check_update', failure, kind);
     const {model} = opened(bridge);
     await vi.advanceTimersByTimeAsync(0);
     expect(model.state).toMatchObject({phase: 'failed', error: shown});
@@ -96,6 +97,26 @@ describe('the update card', () => {
     expect(bridge.callsOf('check_update')).toHaveLength(2);
   });
 
+  // A check while installing would replace the install's phase, its bar and its disabled button.
+  it.each([
+    [59999, false, 1, 'idle'],
+    [60001, false, 2, 'checking'],
+    [60001, true, 1, 'installing'],
+    [600000, true, 1, 'installing'],
+  ])('on focus %i ms after the last check (installing: %s) has made %i checks, and is %s',
+     async (after, installing, checks, phase) => {
+       const bridge = core();
+       bridge.hold('install_update');
+       const {model, focus} = opened(bridge);
+       await vi.advanceTimersByTimeAsync(0);
+       if (installing)
+         model.install();
+       await vi.advanceTimersByTimeAsync(after);
+       focus();
+       expect(bridge.callsOf('check_update')).toHaveLength(checks);
+       expect(model.state.phase).toBe(phase);
+     });
+
   it('installs with progress, and shows a refusal', async () => {
     const bridge = core();
     const reply = bridge.hold('install_update');
@@ -108,7 +129,7 @@ describe('the update card', () => {
     bridge.emit('update', {current: '0.3.2', available: '0.4.1'});
     expect(model.state.info.available).toBe('0.4.1');
 
-    bridge.refuse('install_update', 'Vorla er opptatt. Prøv igjen når statusen er «Klar».');
+    bridge.refuse('install_update', 'Vorla er opptatt. Prøv igjen når statusen er «Klar».', 'busy');
     reply.resolve(null);
     model.install();
     await vi.advanceTimersByTimeAsync(0);

@@ -1,12 +1,9 @@
 // The update card's own state: it looks for an update when the card opens and when the
 // window regains the focus, and installs the one it found.
-import {errorText, type Bridge} from '../bridge';
+import type {Bridge} from '../bridge';
+import {failureOf} from '../failure';
 import {Store} from '../store';
-
-export interface UpdateInfo {
-  current: string;
-  available: string | null;
-}
+import type {UpdateInfo} from '../types';
 
 export type UpdatePhase = 'idle' | 'checking' | 'up_to_date' | 'failed' | 'installing';
 
@@ -20,24 +17,14 @@ export interface UpdateCardState {
 const RECHECK_AFTER_MS = 60000;
 
 export const GENERIC_FAILURE = 'Fant ikke oppdateringer. Sjekk at du er på nett og prøv igjen.';
-const KNOWN_FAILURES = [
-  'Oppdateringstilstanden er ikke registrert.',
-  'Vorla er ikke klar.',
-  'Vorla er opptatt. Prøv igjen når statusen er «Klar».',
-  'Ingen oppdatering er klar.',
-  'En oppdatering installeres allerede.',
-  'Oppdateringstjenesten er feil konfigurert. Dette skyldes ikke nettverket ditt.',
-  GENERIC_FAILURE,
-];
 
 // The text the card shows for a failed check or install: the core's own when it is one
-// the user can act on, else the generic one (and the failure goes to the console).
+// written for the user, else the generic one (and the failure goes to the console).
 function updateFailureText(error: unknown): string {
-  const text = errorText(error);
-  if (KNOWN_FAILURES.includes(text))
-    return text;
-  console.error('update check/install failed:', error);
-  return GENERIC_FAILURE;
+  const failure = failureOf(error, GENERIC_FAILURE);
+  if (failure.detail !== null)
+    console.error('update check/install failed:', error);
+  return failure.text;
 }
 
 export class UpdateCardModel extends Store<UpdateCardState> {
@@ -51,7 +38,7 @@ export class UpdateCardModel extends Store<UpdateCardState> {
   // Opens the card: asks for the update information and, once it has it, checks at once;
   // follows the update events and the window's focus until the returned function closes it.
   open(focusTarget: EventTarget): () => void {
-    this.bridge.invoke<UpdateInfo>('update_state').then(
+    this.bridge.invoke('update_state').then(
         (info) => {
           if (this.frozen)
             return;
@@ -60,8 +47,8 @@ export class UpdateCardModel extends Store<UpdateCardState> {
         },
         () => {});
     const unlisteners = [
-      this.bridge.listen<UpdateInfo>('update', (info) => this.update({info})),
-      this.bridge.listen<number>('update-progress', (progress) => this.update({progress})),
+      this.bridge.listen('update', (info) => this.update({info})),
+      this.bridge.listen('update-progress', (progress) => this.update({progress})),
     ];
     const onFocus = () => {
       if (Date.now() - this.#lastCheckFinished >= RECHECK_AFTER_MS)
@@ -76,12 +63,14 @@ export class UpdateCardModel extends Store<UpdateCardState> {
     };
   }
 
+  // Not while an install runs: a check would replace its phase, and with it the progress
+  // bar and the disabled button, in the middle of the download.
   check(): void {
-    if (this.#checkInFlight)
+    if (this.#checkInFlight || this.state.phase === 'installing')
       return;
     this.#checkInFlight = true;
     this.update({phase: 'checking', error: null});
-    this.bridge.invoke<UpdateInfo>('check_update')
+    this.bridge.invoke('check_update')
         .then(
             (info) => this.update({info, phase: info.available ? 'idle' : 'up_to_date'}),
             (error: unknown) => this.update({phase: 'failed', error: updateFailureText(error)}))

@@ -110,6 +110,23 @@ describe('the main window', () => {
     expect(root.querySelector('.shell')).not.toBeNull();
   });
 
+  it('puts a refused setting back to the stored value and says so under its control', async () => {
+    const bridge = runningCore().refuse('save_settings', 'cannot write settings.json: Permission denied');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const {root} = await shown(bridge);
+    click(buttonNamed(root.querySelector('nav')!, 'Innstillinger'));
+    const hotkey = root.querySelector('select')!;
+    act(() => {
+      hotkey.value = 'right_option';
+      hotkey.dispatchEvent(new Event('change'));
+    });
+    expect(bridge.callsOf('save_settings')).toEqual([{settings: {...SETTINGS, hotkey: 'right_option'}}]);
+    await settle();
+    expect(hotkey.value).toBe(SETTINGS.hotkey);
+    expect(texts(hotkey.closest('.row')!, '.failure')).toEqual(
+        ['Kunne ikke lagre endringen.cannot write settings.json: Permission denied']);
+  });
+
   it('releases every subscription and stops polling when it goes away', async () => {
     const bridge = runningCore();
     const {unmount} = await shown(bridge);

@@ -23,16 +23,8 @@ export function MainWindow({bridge}: {bridge: Bridge}) {
     stats: state.stats,
     reloadHistory: () => model.reloadHistory(),
   };
+  const retry = () => bridge.invoke('retry_setup');
   if (!settings.onboarded)
-    return <Onboarding {...props} />;
-  return (
-    <Shell
-      state={state}
-      pageProps={props}
-      onShowPage={(page) => model.showPage(page)}
-      onRetry={() =>
-        bridge.invoke('retry_setup').catch((error: unknown) => console.error('retry_setup failed:', error))
-      }
-    />
-  );
+    return <Onboarding {...props} hotkeyError={state.hotkeyError} onRetry={retry} />;
+  return <Shell state={state} pageProps={props} onShowPage={(page) => model.showPage(page)} onRetry={retry} />;
 }

@@ -9,7 +9,7 @@ interface ShellProps {
   state: ShellState;
   pageProps: PageProps;
   onShowPage: (page: PageId) => void;
-  onRetry: () => void;
+  onRetry: () => Promise<unknown>;
 }
 
 // The two columns of the main window: the page list, and the header over the current page.

@@ -85,15 +85,14 @@ describe('the startup loader', () => {
     expect(bridge.callsOf('get_stats')).toHaveLength(2);
   });
 
-  it('stores a late reply of an attempt that timed out', async () => {
+  it('drops the late reply of a request that timed out', async () => {
     const bridge = runningCore();
     const late = bridge.hold('get_settings');
     const {model} = started(bridge);
-    await vi.advanceTimersByTimeAsync(4000 + 250);
-    bridge.hold('get_settings');  // the second attempt's request stays open too
+    await vi.advanceTimersByTimeAsync(4000);  // timed out; the next attempt is 250 ms away
     late.resolve({...SETTINGS, language: 'nn'});
     await vi.advanceTimersByTimeAsync(0);
-    expect(model.state.settings?.language).toBe('nn');
+    expect(model.state.settings).toBeNull();
   });
 
   it('changes nothing once the view has gone away', async () => {
@@ -187,27 +186,37 @@ describe('keeping fresh', () => {
 describe('saving settings', () => {
   it('merges the change, shows it at once and sends the whole record', async () => {
     const bridge = runningCore();
-    bridge.refuse('save_settings', 'Disken er full.');
     const {model} = started(bridge);
     await vi.advanceTimersByTimeAsync(0);
-    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
-    model.saveSettings({language: 'en', play_sounds: false});
+    const saved = model.saveSettings({language: 'en', play_sounds: false});
     const expected = {...SETTINGS, language: 'en', play_sounds: false};
     expect(model.state.settings).toEqual(expected);
     expect(bridge.callsOf('save_settings')).toEqual([{settings: expected}]);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(model.state.settings).toEqual(expected);  // no rollback
-    expect(errors).toHaveBeenCalledWith('save_settings failed:', 'Disken er full.');
+    await expect(saved).resolves.toBeUndefined();
 
-    model.saveSettings({onboarded: false});
+    void model.saveSettings({onboarded: false});
     expect(bridge.callsOf('save_settings')[1]).toEqual({settings: {...expected, onboarded: false}});
+  });
+
+  it('puts back what the core holds when it refuses a save, and passes the refusal on', async () => {
+    const stored = {...SETTINGS, language: 'nn'};
+    const bridge = runningCore().answer('get_settings', () => stored).refuse('save_settings', 'Permission denied');
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(0);
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const saved = model.saveSettings({language: 'en'});
+    expect(model.state.settings?.language).toBe('en');
+    await expect(saved).rejects.toThrow('Permission denied');
+    expect(model.state.settings).toEqual(stored);
+    expect(bridge.callsOf('get_settings')).toHaveLength(2);
+    expect(errors).toHaveBeenCalledWith('save_settings failed:', 'Permission denied');
   });
 
   it('saves nothing while the settings are absent', async () => {
     const bridge = runningCore().refuse('get_settings', NOT_MANAGED);
     const {model} = started(bridge);
     await vi.advanceTimersByTimeAsync(0);
-    model.saveSettings({onboarded: true});
+    await model.saveSettings({onboarded: true});
     expect(model.state.settings).toBeNull();
     expect(bridge.callsOf('save_settings')).toEqual([]);
   });

@@ -1,7 +1,7 @@
-import {errorText, type Bridge} from '../bridge';
+import {errorText, type Bridge, type CallOptions} from '../bridge';
 import {isPageId, type PageId} from '../page_list';
 import {Store} from '../store';
-import type {HistoryEntry, Permissions, PlatformInfo, Settings, Stats, Status, StatusReply} from '../types';
+import type {HistoryEntry, PlatformInfo, Settings, Stats, Status} from '../types';
 
 // Everything the main window shows; it lives only in the page.
 export interface ShellState {
@@ -17,11 +17,12 @@ export interface ShellState {
   loadError: string | null;
 }
 
-const LOAD_ATTEMPT_TIMEOUT_MS = 4000;
+// Each request of a load attempt, and of the polls, gives up after this; an answer that
+// comes later is dropped, so that a core that stopped answering leaves no calls behind.
+const REQUEST_TIMEOUT: CallOptions = {timeoutMs: 4000};
 const LOAD_RETRY_DELAY_MS = 250;
-const LOAD_GIVE_UP_AFTER_MS = 15000;
+export const LOAD_GIVE_UP_AFTER_MS = 15000;
 const POLL_INTERVAL_MS = 2000;
-const TIMEOUT_TEXT = 'tidsavbrudd';
 
 function initialState(): ShellState {
   return {
@@ -47,15 +48,6 @@ function sleep(ms: number, signal: AbortSignal): Promise<void> {
     }, ms);
     signal.addEventListener('abort', cancel, {once: true});
   });
-}
-
-// `work`, failed with "tidsavbrudd" unless it settles within `ms`.
-function withTimeout<T>(work: Promise<T>, ms: number): Promise<T> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new Error(TIMEOUT_TEXT)), ms);
-  });
-  return Promise.race([work, timeout]).finally(() => clearTimeout(timer));
 }
 
 // The main window's data: loaded at start, kept fresh from events and polling, and the one
@@ -88,15 +80,21 @@ export class ShellModel extends Store<ShellState> {
   }
 
   // Merges `changes` over the settings, shows the result at once and saves the whole
-  // record. A failed save is not rolled back.
-  saveSettings(changes: Partial<Settings>): void {
+  // record. When the core refuses it, the settings are read again, so that the window
+  // shows what is stored, and the refusal is passed on for the page to tell.
+  async saveSettings(changes: Partial<Settings>): Promise<void> {
     const current = this.state.settings;
     if (!current || this.frozen)
       return;
     const settings = {...current, ...changes};
     this.update({settings});
-    this.bridge.invoke('save_settings', {settings})
-        .catch((error: unknown) => console.error('save_settings failed:', errorText(error)));
+    try {
+      await this.bridge.invoke('save_settings', {settings});
+    } catch (error) {
+      console.error('save_settings failed:', errorText(error));
+      await this.#refreshSettings().catch(() => {});
+      throw error;
+    }
   }
 
   // Retries the six requests until one attempt has them all, for at most 15 s.
@@ -105,7 +103,7 @@ export class ShellModel extends Store<ShellState> {
     const started = Date.now();
     for (;;) {
       try {
-        await withTimeout(this.#loadEverything(), LOAD_ATTEMPT_TIMEOUT_MS);
+        await this.#loadEverything();
         this.update({loadError: null});
         return;
       } catch (error) {
@@ -120,11 +118,11 @@ export class ShellModel extends Store<ShellState> {
     }
   }
 
-  // One attempt: each reply is stored as it comes, even after the attempt timed out.
+  // One attempt: each reply is stored as it comes.
   #loadEverything(): Promise<unknown> {
     return Promise.all([
       this.#refreshPlatform(),
-      this.bridge.invoke<Settings>('get_settings').then((settings) => this.update({settings})),
+      this.#refreshSettings(),
       this.#refreshStats(),
       this.#refreshPermissions(),
       this.#refreshHistory(),
@@ -135,7 +133,7 @@ export class ShellModel extends Store<ShellState> {
   #keepFresh(): () => void {
     const ignoreFailure = (refresh: Promise<void>) => refresh.catch(() => {});
     const unlisteners = [
-      this.bridge.listen<Status>('status', (status) => {
+      this.bridge.listen('status', (status) => {
         this.update({status});
         void ignoreFailure(this.#refreshStatus());
       }),
@@ -143,7 +141,7 @@ export class ShellModel extends Store<ShellState> {
       this.bridge.listen('stats', () => ignoreFailure(this.#refreshStats())),
       // The desktop assigned the hotkey's keys, or assigned others.
       this.bridge.listen('platform', () => ignoreFailure(this.#refreshPlatform())),
-      this.bridge.listen<Permissions>(
+      this.bridge.listen(
           'permissions', (permissions) => this.update({accessibility: permissions.accessibility})),
       this.bridge.listen('navigate', (page) => {
         if (isPageId(page))
@@ -164,24 +162,28 @@ export class ShellModel extends Store<ShellState> {
   }
 
   #refreshPlatform(): Promise<void> {
-    return this.bridge.invoke<PlatformInfo>('get_platform').then((platform) => this.update({platform}));
+    return this.bridge.invoke('get_platform', {}, REQUEST_TIMEOUT).then((platform) => this.update({platform}));
+  }
+
+  #refreshSettings(): Promise<void> {
+    return this.bridge.invoke('get_settings', {}, REQUEST_TIMEOUT).then((settings) => this.update({settings}));
   }
 
   #refreshStatus(): Promise<void> {
-    return this.bridge.invoke<StatusReply>('get_status').then(
+    return this.bridge.invoke('get_status', {}, REQUEST_TIMEOUT).then(
         (reply) => this.update({status: reply.status, hotkeyError: reply.hotkey_error}));
   }
 
   #refreshPermissions(): Promise<void> {
-    return this.bridge.invoke<Permissions>('get_permissions')
+    return this.bridge.invoke('get_permissions', {}, REQUEST_TIMEOUT)
         .then((permissions) => this.update({accessibility: permissions.accessibility}));
   }
 
   #refreshHistory(): Promise<void> {
-    return this.bridge.invoke<HistoryEntry[]>('get_history').then((history) => this.update({history}));
+    return this.bridge.invoke('get_history', {}, REQUEST_TIMEOUT).then((history) => this.update({history}));
   }
 
   #refreshStats(): Promise<void> {
-    return this.bridge.invoke<Stats>('get_stats').then((stats) => this.update({stats}));
+    return this.bridge.invoke('get_stats', {}, REQUEST_TIMEOUT).then((stats) => this.update({stats}));
   }
 }

@@ -1,52 +1,65 @@
-import {CommandError, type Bridge} from '../bridge';
+import {CommandError, TIMEOUT_TEXT, type Bridge, type InvokeArgs} from '../bridge';
+import type {CommandName, EventName, Events, FailureKind, ReplyOf} from '../bridge_map';
 import type {PlatformInfo, Settings, Stats, StatusReply} from '../types';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
 // A bridge whose commands answer from a table (a value, a thrown error text, or a promise
-// the test settles) and whose events the test sends.
+// the test settles) and whose events the test sends. Time-outs run as the real bridge's do.
 export class FakeBridge implements Bridge {
-  readonly calls: {name: string; args: Record<string, unknown>}[] = [];
-  readonly #answers = new Map<string, Answer>();
+  readonly calls: {name: CommandName; args: Record<string, unknown>}[] = [];
+  readonly #answers = new Map<CommandName, Answer>();
   readonly #listeners = new Map<string, Set<(payload: unknown) => void>>();
 
   constructor(readonly label = 'main') {}
 
-  answer(name: string, answer: Answer): this {
+  answer(name: CommandName, answer: Answer): this {
     this.#answers.set(name, answer);
     return this;
   }
 
-  refuse(name: string, text: string): this {
+  refuse(name: CommandName, text: string, kind: FailureKind = 'failed'): this {
     return this.answer(name, () => {
-      throw new CommandError(text);
+      throw new CommandError(kind, text);
     });
   }
 
   // A command that stays unanswered until the test resolves it.
-  hold(name: string): {resolve: (value: unknown) => void} {
+  hold(name: CommandName): {resolve: (value: unknown) => void} {
     const held = {resolve: (_value: unknown) => {}};
     this.answer(name, () => new Promise((resolve) => (held.resolve = resolve)));
     return held;
   }
 
-  callsOf(name: string): Record<string, unknown>[] {
+  callsOf(name: CommandName): Record<string, unknown>[] {
     return this.calls.filter((call) => call.name === name).map((call) => call.args);
   }
 
-  invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  invoke<Name extends CommandName>(name: Name, ...[args = {}, options]: InvokeArgs<Name>): Promise<ReplyOf<Name>> {
     this.calls.push({name, args});
+    const reply = this.#reply(name, args) as Promise<ReplyOf<Name>>;
+    if (options?.timeoutMs === undefined)
+      return reply;
+    const timeoutMs = options.timeoutMs;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const timeout = new Promise<never>((_, reject) => {
+      timer = setTimeout(() => reject(new Error(TIMEOUT_TEXT)), timeoutMs);
+    });
+    return Promise.race([reply, timeout]).finally(() => clearTimeout(timer));
+  }
+
+  #reply(name: CommandName, args: Record<string, unknown>): Promise<unknown> {
     const answer = this.#answers.get(name);
     if (!answer)
-      return Promise.reject(new CommandError(`unknown command ${name}`));
+      return Promise.reject(new CommandError('failed', `unknown command ${name}`));
     try {
-      return Promise.resolve(answer(args) as T);
+      return Promise.resolve(answer(args));
     } catch (error) {
       return Promise.reject(error);
     }
   }
 
-  listen<T>(name: string, callback: (payload: T) => void): () => void {
+  listen<Name extends EventName>(name: Name, callback: (payload: Events[Name]) => void): () => void {
     let callbacks = this.#listeners.get(name);
     if (!callbacks)
       this.#listeners.set(name, (callbacks = new Set()));
@@ -57,7 +70,7 @@ export class FakeBridge implements Bridge {
     };
   }
 
-  emit(name: string, payload: unknown): void {
+  emit(name: EventName, payload: unknown): void {
     for (const callback of [...(this.#listeners.get(name) ?? [])])
       callback(payload);
   }
