@@ -98,15 +98,13 @@ bool is_running(pid_t pid) {
   return name_end != std::string::npos && line.at(name_end + 2) != 'Z';
 }
 
-// Waits up to ten seconds, real time, until `pid` has `count` threads.
-bool wait_until_threads(pid_t pid, std::ptrdiff_t count) {
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+// Waits up to ten seconds, real time, until the thread `thread` of `pid` has gone.
+bool wait_until_thread_gone(pid_t pid, pid_t thread) {
+  const std::filesystem::path task =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < give_up) {
-    std::error_code error;
-    const auto threads = std::distance(std::filesystem::directory_iterator(tasks, error),
-                                       std::filesystem::directory_iterator());
-    if (!error && threads == count)
+    if (!std::filesystem::exists(task))
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -126,13 +124,19 @@ bool has_kill_pending(pid_t pid) {
   return false;
 }
 
-// Reads the process id that child_owner writes, once it is there.
-std::optional<pid_t> read_pid_file(const std::filesystem::path& file) {
+// What child_owner writes: its child's process id, and the id of the thread that started it.
+struct OwnedChild {
+  pid_t pid = -1;
+  pid_t starter = -1;
+};
+
+// Reads what child_owner writes, once it is there.
+std::optional<OwnedChild> read_pid_file(const std::filesystem::path& file) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < give_up) {
-    pid_t pid = -1;
-    if (std::ifstream(file) >> pid)
-      return pid;
+    OwnedChild child;
+    if (std::ifstream(file) >> child.pid >> child.starter)
+      return child;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return std::nullopt;
@@ -163,20 +167,20 @@ TEST(ChildProcessTest, TheChildEndsWithinASecondOnceItsOwnerIsKilled) {
   const std::vector<std::string> arguments{pid_file.string(), "/bin/sleep", "60"};
   auto owner = ChildProcess::start(CHILD_OWNER_PATH, arguments);
   ASSERT_TRUE(owner.has_value()) << owner.error().display();
-  const std::optional<pid_t> server = read_pid_file(pid_file);
-  ASSERT_TRUE(server.has_value());
+  const std::optional<OwnedChild> owned = read_pid_file(pid_file);
+  ASSERT_TRUE(owned.has_value());
+  const pid_t server = owned->pid;
   std::filesystem::remove(pid_file);
 
   // The owner started it from a thread that has ended since. The end of the thread that
   // forked a child is what a parent-death signal follows, and it is sent before the thread
-  // leaves /proc: once only the owner's main thread and the one that forks children are
-  // left, the child runs with no kill on its way.
-  ASSERT_TRUE(wait_until_threads(owner->id(), 2));
-  EXPECT_TRUE(is_running(*server));
-  EXPECT_FALSE(has_kill_pending(*server));
+  // leaves /proc: once it has left, the child runs with no kill on its way.
+  ASSERT_TRUE(wait_until_thread_gone(owner->id(), owned->starter));
+  EXPECT_TRUE(is_running(server));
+  EXPECT_FALSE(has_kill_pending(server));
 
   ASSERT_EQ(kill(owner->id(), SIGKILL), 0);
-  EXPECT_THAT(reap_orphan(*server, std::chrono::seconds(1)),
+  EXPECT_THAT(reap_orphan(server, std::chrono::seconds(1)),
               Optional(ExitStatus{ExitStatus::Kind::Signalled, SIGKILL}));
   EXPECT_THAT(wait_for_end(*owner), Optional(ExitStatus{ExitStatus::Kind::Signalled, SIGKILL}));
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);

@@ -48,7 +48,7 @@ TEST(LayerOverlay, ShowsAtTheBottomCentreAndLeavesTheFocusWhereItIs) {
   const auto session = start_sway();
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(start_terminal(*session));
-  const QImage before = testing::screenshot(*session);
+  const QImage before = testing::settled_screenshot(*session);
   ASSERT_FALSE(before.isNull());
 
   const auto overlay = LayerOverlay::connect(PLACEMENT, session->wayland_display().c_str());

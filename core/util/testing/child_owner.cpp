@@ -1,7 +1,8 @@
 // A process that owns one child, for the tests of ChildProcess.
 // usage: child_owner PID_FILE PROGRAM [ARGUMENT...]
 // Starts PROGRAM with its arguments from a thread that ends at once, writes the child's
-// process id to PID_FILE, and then waits, at most a minute, for someone to end it.
+// process id and that thread's id to PID_FILE, and then waits, at most a minute, for
+// someone to end it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> arguments(argv + 3, argv + argc);
   std::optional<vorla::ChildProcess> child;
+  pid_t starter = -1;
   std::thread([&] {
+    starter = gettid();
     auto started = vorla::ChildProcess::start(argv[2], arguments);
     if (started)
       child.emplace(std::move(*started));
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
     return 1;
   {
     std::ofstream pid_file(std::string(argv[1]) + ".part");
-    pid_file << child->id() << "\n";
+    pid_file << child->id() << " " << starter << "\n";
   }
   std::rename((std::string(argv[1]) + ".part").c_str(), argv[1]);
   sleep(60);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/wayland/testing/event_loop.h"
 #include "platform/linux/testing/wayland_session.h"
 
 namespace vorla::testing {
@@ -68,6 +69,22 @@ inline int difference_within(const QImage& screen, const QImage& before, QRect a
     }
   }
   return largest;
+}
+
+// The session's screen once it has stopped changing (a window just mapped may not have
+// been drawn yet): the second of two screenshots in a row that are alike, taken within five
+// seconds; a null image when the screen never settles.
+inline QImage settled_screenshot(const WaylandSession& session) {
+  QImage last = screenshot(session);
+  QImage settled;
+  run_events_until([&] {
+    QImage now = screenshot(session);
+    if (!now.isNull() && difference_within(now, last, now.rect()) == 0)
+      settled = now;
+    last = std::move(now);
+    return !settled.isNull();
+  });
+  return settled;
 }
 
 // The app id of the view that has the keyboard focus in sway's tree, and how many views
