@@ -16,7 +16,8 @@ std::unexpected<UpdateError> configuration_fault(std::string why) {
 }
 
 // Whose fault a failed fetch is: an answer refused or a redirect away from https is the
-// configuration's; a connection that fails, stalls or breaks off is not.
+// configuration's; a connection that fails, stalls or breaks off is not. The download's
+// own failure is a text for the user, so the one around it is too.
 UpdateError classify(const DownloadError& failure) {
   if (const auto* status = std::get_if<DownloadError::BadStatus>(&failure.reason))
     return UpdateError::configuration(
@@ -24,7 +25,8 @@ UpdateError classify(const DownloadError& failure) {
   if (const auto* insecure = std::get_if<DownloadError::InsecureUrl>(&failure.reason))
     return UpdateError::configuration(Error(
         "the update endpoint redirected to an address that is not https: " + insecure->scheme));
-  return UpdateError::other(Error("could not fetch the update manifest", Error::carrying(failure)));
+  return UpdateError::other(
+      Error("Kunne ikke hente opplysningene om oppdateringer", Error::carrying(failure)));
 }
 
 }  // namespace

@@ -52,9 +52,11 @@ TEST_F(ManifestFetchTest, SaysWhoseFaultAFailureIs) {
       {server_->url() + "/location/ftp://127.0.0.1/latest.json", Kind::Configuration,
        "the update endpoint redirected to an address that is not https: ftp"},
       {server_->url() + "/huge.json", Kind::Other,
-       "could not fetch the update manifest: latest.json er større enn en slik fil kan være, "
+       "Kunne ikke hente opplysningene om oppdateringer: latest.json er større enn en slik fil kan "
+       "være, "
        "og ble ikke lastet ned"},
-      {"https://127.0.0.1:1/latest.json", Kind::Other, "could not fetch the update manifest"},
+      {"https://127.0.0.1:1/latest.json", Kind::Other,
+       "Kunne ikke hente opplysningene om oppdateringer"},
   };
   for (const auto& c : cases) {
     const auto fetched = fetch_update_manifest(c.endpoint);
