@@ -32,9 +32,10 @@ Result<InstallClaim> InstallClaim::take(std::shared_ptr<AppState> state) {
 InstallClaim::~InstallClaim() {
   if (!state_)
     return;
+  state_->updating.store(false);
   if (!was_paused_)
     set_paused(state_, false);
-  state_->updating.store(false);
+  // Shown again whether or not the pause changed.
   if (auto tray = state_->tray.get())
     refresh_tray(*tray, current_status(*state_), false);
 }
