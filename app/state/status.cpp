@@ -55,6 +55,11 @@ std::string status_label(const Status& status) {
   return std::visit(LabelOf{}, status);
 }
 
+bool is_idle_or_paused(const Status& status) {
+  return std::holds_alternative<status::Idle>(status) ||
+         std::holds_alternative<status::Paused>(status);
+}
+
 bool is_dictating(const Status& status) {
   return std::holds_alternative<status::Recording>(status) ||
          std::holds_alternative<status::Transcribing>(status) ||

@@ -54,4 +54,7 @@ std::string status_label(const Status& status);
 // True while a dictation is under way: recording, transcribing, formatting or pasting.
 bool is_dictating(const Status& status);
 
+// Idle or paused: no dictation, setup or error under way.
+bool is_idle_or_paused(const Status& status);
+
 }  // namespace vorla

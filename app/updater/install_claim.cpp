@@ -11,9 +11,9 @@ Result<InstallClaim> InstallClaim::take(std::shared_ptr<AppState> state) {
   bool was_paused = false;
   // The flag is set under the status lock, where a dictation's start looks at both.
   const Outcome outcome = state->status.update([&](const Status& current) {
-    was_paused = std::holds_alternative<status::Paused>(current);
-    if (!was_paused && !std::holds_alternative<status::Idle>(current))
+    if (!is_idle_or_paused(current))
       return Outcome::Busy;
+    was_paused = std::holds_alternative<status::Paused>(current);
     if (state->updating.exchange(true))
       return Outcome::Installing;
     return Outcome::Taken;

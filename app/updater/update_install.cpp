@@ -15,11 +15,6 @@
 namespace vorla {
 namespace {
 
-bool is_idle_or_paused(const Status& status) {
-  return std::holds_alternative<status::Idle>(status) ||
-         std::holds_alternative<status::Paused>(status);
-}
-
 void show_tray_download_text(const AppState& state, const std::string& text) {
   if (auto tray = state.tray.get())
     show_tray_message(*tray, text);
