@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/download_runs.h"
-#include "core/models/download.h"
+#include "core/net/download.h"
 #include "tests/tools/test_files.h"
 
 namespace vorla {
@@ -31,7 +31,7 @@ const bench::ServedFile& served_file() {
 void BM_DownloadFile(benchmark::State& state) {
   bench::measure_downloads_in_process(
       state, served_file(), [](const std::string& url, const std::filesystem::path& destination) {
-        return download_file(url, destination, FILE_SIZE, "", "big.bin", {});
+        return download_file(url, destination, FILE_SIZE, "", {"big.bin", "filen"}, {});
       });
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/served_file.h"
-#include "core/models/download_error.h"
+#include "core/net/download_error.h"
 
 namespace vorla::bench {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/curl.h"
+#include "core/net/curl.h"
 #include "engine/llama/chat_request.h"
 #include "engine/llama/llama_server.h"
 #include "tests/tools/fake_llama.h"

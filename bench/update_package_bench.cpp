@@ -34,7 +34,7 @@
 #include "bench/download_runs.h"
 #include "bench/peak_memory.h"
 #include "bench/spawned_command.h"
-#include "core/models/download.h"
+#include "core/net/download.h"
 #include "core/update/minisign.h"
 #include "tests/tools/test_files.h"
 
@@ -115,7 +115,7 @@ void BM_DownloadPackage(benchmark::State& state) {
   bench::measure_downloads_in_process(
       state, package().file, [](const std::string& url, const std::filesystem::path& destination) {
         // The counts go unused: only the download itself is timed.
-        return download_package(url, destination, std::uint64_t{1} << 30, PACKAGE_NAME,
+        return download_package(url, destination, std::uint64_t{1} << 30, {PACKAGE_NAME, "filen"},
                                 [](std::uint64_t, std::uint64_t) {});
       });
 }

@@ -3,7 +3,7 @@
 #include <stop_token>
 
 #include "app/state/services.h"
-#include "core/models/download.h"
+#include "core/net/download.h"
 
 namespace vorla {
 

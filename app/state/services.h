@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/models/download_error.h"
+#include "core/net/download_error.h"
 #include "core/models/ensure_models.h"
 #include "core/models/llama_runtime.h"
 #include "core/pipeline/speech_engine.h"

@@ -179,6 +179,25 @@ TEST_F(UpdateInstallTest, APackageLargerThanTheLimitIsCutOffAndNeverInstalled) {
   EXPECT_FALSE(h.state->updating.load());
 }
 
+TEST_F(UpdateInstallTest, APackageThatCannotBeStoredSaysSoInItsOwnWords) {
+  // The package is stored beside the program folder, here inside a plain file.
+  test::TempFolder elsewhere;
+  test::write_file(elsewhere / "file", "not a folder");
+  updates = make_updates({.endpoint = server.endpoint(),
+                          .public_key = server.public_key(),
+                          .current_version = "1.0.0",
+                          .program_folder = elsewhere / "file/vorla"});
+  find("1.2.0");
+
+  const auto installed = install_update(h.state, updates);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().display(),
+            "Kunne ikke laste ned oppdateringen: Kunne ikke skrive oppdateringsfilen: Not a "
+            "directory");
+  EXPECT_EQ(status(), kIdle);
+  EXPECT_FALSE(h.state->updating.load());
+}
+
 TEST_F(UpdateInstallTest, APackageSignedByAnotherKeyIsRefusedBeforeItsDownload) {
   struct Case {
     std::string name;
@@ -305,7 +324,7 @@ class ScriptedFacility final : public UpdateFacility {
   UpdateResult<std::optional<UpdateRelease>> find_newer() override {
     return UpdateRelease{*SemanticVersion::parse("1.2.0"), "", std::nullopt, "", ""};
   }
-  UpdateResult<VerifiedPackage> download(const UpdateRelease&, const ChunkObserver&) override {
+  UpdateResult<VerifiedPackage> download(const UpdateRelease&, const TransferProgress&) override {
     during_download_();
     return VerifiedPackage({});
   }

@@ -28,13 +28,14 @@ DownloadResult<void> download_missing(const std::filesystem::path& folder,
   const std::string host = model_host();
   std::uint64_t done = 0;
   for (const ModelFile& entry : missing) {
-    const ProgressReporter report = [&](std::uint64_t bytes) {
+    const TransferProgress report = [&](std::uint64_t bytes, std::uint64_t) {
       if (status) {
         status(entry.file_name, static_cast<float>(done + bytes) / static_cast<float>(total));
       }
     };
-    auto downloaded = download_file(host + std::string(entry.url_path), folder / entry.file_name,
-                                    entry.size, entry.magic, entry.file_name, report, settings);
+    auto downloaded =
+        download_file(host + std::string(entry.url_path), folder / entry.file_name, entry.size,
+                      entry.magic, model_download_names(entry.file_name), report, settings);
     if (!downloaded)
       return downloaded;
     done += entry.size;
@@ -48,7 +49,7 @@ DownloadResult<void> create_folder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error)
-    return std::unexpected(DownloadError::Write{error.message()});
+    return std::unexpected(model_write_error(error.message()));
   return {};
 }
 

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "core/models/download.h"
-#include "core/models/download_error.h"
+#include "core/net/download.h"
+#include "core/net/download_error.h"
 #include "core/settings/speech_model.h"
 
 namespace vorla {
@@ -25,6 +27,20 @@ DownloadResult<void> ensure_speech_models(const std::filesystem::path& models_fo
 DownloadResult<void> ensure_language_model(const std::filesystem::path& models_folder,
                                            const DownloadStatusReporter& status,
                                            const DownloadSettings& settings = {});
+
+// How the disk's failures name a file of the models folder, as in "Kunne ikke skrive
+// modellfilen: <the system's text>".
+inline constexpr std::string_view MODEL_FILE_STORED_AS = "modellfilen";
+
+// The names a download of `file_name` into the models folder gives in its error texts.
+inline DownloadNames model_download_names(std::string_view file_name) {
+  return {file_name, MODEL_FILE_STORED_AS};
+}
+
+// A failure to write into the models folder, told by `description`.
+inline DownloadError model_write_error(std::string description) {
+  return DownloadError::Write{std::move(description), std::string(MODEL_FILE_STORED_AS)};
+}
 
 // Creates `folder` and any missing ancestors (0777 less the umask); a failure is Write.
 DownloadResult<void> create_folder(const std::filesystem::path& folder);

@@ -146,16 +146,23 @@ TEST_F(EnsureModelsTest, TheLanguageModelComesFromItsOwnPath) {
   EXPECT_TRUE(std::filesystem::is_directory(models_));
 }
 
-TEST_F(EnsureModelsTest, AModelsFolderThatCannotBeMadeIsAWriteError) {
+TEST_F(EnsureModelsTest, DiskFailuresNameTheModelFile) {
   test::write_file(data_ / "file", "not a folder");
+  put_on_server(VOICE_ACTIVITY_MODEL, VOICE_ACTIVITY_MODEL.size);
+  serve();
+  // The voice-activity model's part file cannot be made where a folder stands.
+  std::filesystem::create_directories(models_ / "ggml-silero-v5.1.2.part");
 
   const auto speech = ensure_speech_models(data_ / "file/models", SpeechModel::Small, recorder());
   const auto language = ensure_language_model(data_ / "file/models", recorder());
+  const auto download = ensure_speech_models(models_, SpeechModel::Small, recorder());
 
   ASSERT_FALSE(speech);
-  EXPECT_EQ(speech.error(), DownloadError(DownloadError::Write{"Not a directory"}));
+  EXPECT_EQ(speech.error().display(), "Kunne ikke skrive modellfilen: Not a directory");
   ASSERT_FALSE(language);
-  EXPECT_EQ(language.error(), DownloadError(DownloadError::Write{"Not a directory"}));
+  EXPECT_EQ(language.error().display(), "Kunne ikke skrive modellfilen: Not a directory");
+  ASSERT_FALSE(download);
+  EXPECT_EQ(download.error().display(), "Kunne ikke skrive modellfilen: Is a directory");
 }
 
 }  // namespace

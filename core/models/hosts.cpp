@@ -28,8 +28,4 @@ std::string release_api_host() {
   return host_from("VORLA_RELEASE_API_HOST", VORLA_DEFAULT_RELEASE_API_HOST);
 }
 
-std::optional<std::string> extra_ca_bundle() {
-  return environment_value("VORLA_CA_BUNDLE");
-}
-
 }  // namespace vorla

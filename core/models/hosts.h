@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace vorla {
@@ -17,9 +16,5 @@ std::string release_host();
 // size, SHA-256 digest) as GitHub's releases API does: the build's default unless
 // VORLA_RELEASE_API_HOST names another. Never ends with "/".
 std::string release_api_host();
-
-// A file of extra certificate authorities to trust beside the system's, from
-// VORLA_CA_BUNDLE; empty when unset.
-std::optional<std::string> extra_ca_bundle();
 
 }  // namespace vorla

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/models/download.h"
-#include "core/models/download_error.h"
 #include "core/models/ensure_models.h"
 #include "core/models/llama_runtime.h"
+#include "core/net/download.h"
+#include "core/net/download_error.h"
 
 namespace vorla {
 

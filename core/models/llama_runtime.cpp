@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/models/ensure_models.h"
 #include "core/models/file_sha256.h"
 #include "core/models/hosts.h"
 #include "core/models/linux_llama_runtime.h"
@@ -32,7 +33,7 @@ DownloadResult<void> verify_archive(const RuntimeArchive& archive,
                                     const std::filesystem::path& path) {
   const auto digest = file_sha256(path);
   if (!digest)
-    return std::unexpected(DownloadError::Write{digest.error().display()});
+    return std::unexpected(model_write_error(digest.error().display()));
   if (same_digest(*digest, archive.sha256))
     return {};
   models_log->error("{} has SHA-256 {}, expected {}; removing it", path.string(), *digest,
@@ -107,13 +108,13 @@ DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive
   }
 
   VORLA_TRY(create_folder(layout.archive.parent_path()));
-  const ProgressReporter report = [&](std::uint64_t bytes) {
+  const TransferProgress report = [&](std::uint64_t bytes, std::uint64_t) {
     if (status)
       status(LLAMA_PROGRESS_LABEL, static_cast<float>(bytes) / static_cast<float>(archive.size));
   };
-  if (auto downloaded =
-          download_file(release_host() + std::string(archive.url_path), layout.archive,
-                        archive.size, "", archive.file_name, report, settings);
+  if (auto downloaded = download_file(release_host() + std::string(archive.url_path),
+                                      layout.archive, archive.size, "",
+                                      model_download_names(archive.file_name), report, settings);
       !downloaded) {
     return std::unexpected(std::move(downloaded.error()));
   }
@@ -121,13 +122,13 @@ DownloadResult<std::filesystem::path> install_llama_runtime(const RuntimeArchive
 
   VORLA_TRY(create_folder(layout.runtime_folder));
   if (auto unpacked = unpack_flat(layout.archive, layout.runtime_folder); !unpacked)
-    return std::unexpected(DownloadError::Write{unpacked.error().display()});
+    return std::unexpected(model_write_error(unpacked.error().display()));
   std::error_code error;
   std::filesystem::remove(layout.archive, error);
 
   if (!std::filesystem::exists(layout.executable, error)) {
     return std::unexpected(
-        DownloadError::Write{std::string(LLAMA_SERVER_NAME) + " manglet i arkivet"});
+        model_write_error(std::string(LLAMA_SERVER_NAME) + " manglet i arkivet"));
   }
   models_log->info("installed llama.cpp {} in {}", LLAMA_RELEASE, layout.runtime_folder.string());
   return layout.executable;

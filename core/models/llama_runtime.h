@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/models/download.h"
-#include "core/models/download_error.h"
 #include "core/models/ensure_models.h"
+#include "core/net/download.h"
+#include "core/net/download_error.h"
 
 namespace vorla {
 

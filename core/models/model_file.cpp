@@ -22,8 +22,4 @@ bool is_present(const std::filesystem::path& folder, const ModelFile& entry) {
   return !error && size == entry.size;
 }
 
-std::filesystem::path part_file_path(const std::filesystem::path& destination) {
-  return std::filesystem::path(destination).replace_extension("part");
-}
-
 }  // namespace vorla

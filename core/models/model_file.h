@@ -62,8 +62,4 @@ const ModelFile& speech_model_file(SpeechModel model);
 // True when `folder` holds the entry's file at exactly its size. Contents are not read.
 bool is_present(const std::filesystem::path& folder, const ModelFile& entry);
 
-// Where a download of `destination` is written until it is complete: the same path with
-// its extension replaced by "part" (a name without one gets ".part").
-std::filesystem::path part_file_path(const std::filesystem::path& destination);
-
 }  // namespace vorla

@@ -31,17 +31,5 @@ TEST(ModelFileTest, PresentMeansTheExactSize) {
   EXPECT_FALSE(is_present(folder.path(), entry));
 }
 
-TEST(ModelFileTest, APartFileReplacesTheLastExtension) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"/m/ggml-nb-whisper-large-q5_0.bin", "/m/ggml-nb-whisper-large-q5_0.part"},
-      {"/m/ggml-silero-v5.1.2.bin", "/m/ggml-silero-v5.1.2.part"},
-      {"/m/Qwen3-4B-Instruct-2507-Q4_K_M.gguf", "/m/Qwen3-4B-Instruct-2507-Q4_K_M.part"},
-      {"/d/llama/b10909.tar.gz", "/d/llama/b10909.tar.part"},
-      {"/m/model", "/m/model.part"},
-  };
-  for (const auto& [destination, part] : cases)
-    EXPECT_EQ(part_file_path(destination), part) << destination;
-}
-
 }  // namespace
 }  // namespace vorla

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/models/download_error.h"
+#include "core/net/download_error.h"
 #include "core/util/executable_search.h"
 
 namespace vorla {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/models/download_error.h"
+#include "core/net/download_error.h"
 
 namespace vorla {
 

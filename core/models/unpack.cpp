@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/models/archive_reading.h"
+#include "core/util/archive_reading.h"
 #include "core/util/file_descriptor.h"
 
 namespace vorla {

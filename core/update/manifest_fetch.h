@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/models/download.h"
+#include "core/net/download.h"
 #include "core/update/update_error.h"
 
 namespace vorla {

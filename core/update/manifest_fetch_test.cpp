@@ -46,11 +46,12 @@ TEST_F(ManifestFetchTest, SaysWhoseFaultAFailureIs) {
   const Case cases[] = {
       {"", Kind::Configuration, "no update endpoint is configured"},
       {http_url + "/latest.json", Kind::Configuration, "the update endpoint is not a secure"},
-      {server_->url() + "/missing.json", Kind::Configuration, "the update endpoint answered 404"},
+      {server_->url() + "/missing.json", Kind::Configuration,
+       "Kunne ikke hente opplysningene om oppdateringer: Serveren svarte 404 for latest.json"},
       {server_->url() + "/status/500/latest.json", Kind::Configuration,
-       "the update endpoint answered 500"},
+       "Kunne ikke hente opplysningene om oppdateringer: Serveren svarte 500 for latest.json"},
       {server_->url() + "/location/ftp://127.0.0.1/latest.json", Kind::Configuration,
-       "the update endpoint redirected to an address that is not https: ftp"},
+       "Kunne ikke hente opplysningene om oppdateringer: Laster ikke ned over «ftp»"},
       {server_->url() + "/huge.json", Kind::Other,
        "Kunne ikke hente opplysningene om oppdateringer: latest.json er større enn en slik fil kan "
        "være, "

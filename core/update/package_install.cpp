@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/models/archive_reading.h"
 #include "core/update/folder_swap.h"
+#include "core/util/archive_reading.h"
 #include "core/util/atomic_file.h"
 #include "core/util/file_descriptor.h"
 #include "core/util/log.h"

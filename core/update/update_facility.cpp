@@ -1,8 +1,8 @@
 #include "core/update/update_facility.h"
 
 #include <system_error>
-#include <variant>
 
+#include "core/update/download_blame.h"
 #include "core/update/manifest_fetch.h"
 #include "core/update/minisign.h"
 #include "core/update/package_install.h"
@@ -16,19 +16,6 @@ const std::filesystem::path kPackagedProgram = std::filesystem::path("bin") / "v
 
 std::unexpected<UpdateError> other_fault(std::string message, Error cause) {
   return std::unexpected(UpdateError::other(Error(std::move(message), std::move(cause))));
-}
-
-// A refused package address or an answer in the 400s is the published files' fault; the
-// network and the disk are not.
-UpdateError classify_package_download(const DownloadError& failure) {
-  Error error("Kunne ikke laste ned oppdateringen", Error::carrying(failure));
-  if (const auto* status = std::get_if<DownloadError::BadStatus>(&failure.reason);
-      status && status->code >= 400 && status->code <= 499) {
-    return UpdateError::configuration(std::move(error));
-  }
-  if (failure.is<DownloadError::InsecureUrl>())
-    return UpdateError::configuration(std::move(error));
-  return UpdateError::other(std::move(error));
 }
 
 // A package that is not the project's: the published files' fault.
@@ -60,7 +47,7 @@ class NetworkUpdateFacility final : public UpdateFacility {
   }
 
   UpdateResult<VerifiedPackage> download(const UpdateRelease& release,
-                                         const ChunkObserver& on_chunk) override {
+                                         const TransferProgress& progress) override {
     if (!config_.program_folder) {
       return std::unexpected(UpdateError::other(
           Error("Denne Vorla er ikke installert med «cmake --install» og kan ikke oppdatere "
@@ -78,10 +65,12 @@ class NetworkUpdateFacility final : public UpdateFacility {
     // a folder that other users may write to.
     VerifiedPackage package(config_.program_folder->parent_path() /
                             (".vorla-update-" + random_name_suffix() + ".tar.gz"));
-    if (auto fetched = download_package(release.url, package.file(), config_.package_size_limit,
-                                        "oppdateringen", on_chunk, config_.download);
+    if (auto fetched =
+            download_package(release.url, package.file(), config_.package_size_limit,
+                             {"oppdateringen", "oppdateringsfilen"}, progress, config_.download);
         !fetched) {
-      return std::unexpected(classify_package_download(fetched.error()));
+      return std::unexpected(blame_download_failure(
+          fetched.error(), "Kunne ikke laste ned oppdateringen", BlamedAnswers::ClientErrors));
     }
     if (auto verified = verify_minisign(package.file(), release.signature, *key); !verified)
       return not_signed_by_vorla(std::move(verified.error()));

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/models/download.h"
+#include "core/net/download.h"
 #include "core/update/update_error.h"
 #include "core/update/update_manifest.h"
 
@@ -35,11 +35,11 @@ class UpdateFacility {
   // Reads the published manifest; gives its release for this platform when that is newer
   // than the running version, else nothing.
   virtual UpdateResult<std::optional<UpdateRelease>> find_newer() = 0;
-  // Downloads the release's package, telling `on_chunk` of every piece, and verifies its
+  // Downloads the release's package, telling `progress` of every piece, and verifies its
   // signature. Nothing is kept of a package that does not verify, and one whose signature
   // names another key is refused before its download.
   virtual UpdateResult<VerifiedPackage> download(const UpdateRelease& release,
-                                                 const ChunkObserver& on_chunk) = 0;
+                                                 const TransferProgress& progress) = 0;
   // Puts the package's program folder in place of the running program's.
   virtual UpdateResult<void> install(const VerifiedPackage& package) = 0;
 };

@@ -1,6 +1,6 @@
 #include "core/update/update_manifest.h"
 
-#include "core/models/download_url.h"
+#include "core/net/download_url.h"
 #include "core/util/echoed_text.h"
 #include "core/util/json_fields.h"
 #include "core/util/json_parser.h"

@@ -1,6 +1,6 @@
 #include "engine/llama/loopback_http.h"
 
-#include "core/util/curl.h"
+#include "core/net/curl.h"
 
 namespace vorla {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/models/download_error.h"
+#include "core/net/download_error.h"
 
 #include <spdlog/fmt/fmt.h>
 
@@ -19,7 +19,7 @@ struct DisplayText {
     return error.file_name + " er større enn en slik fil kan være, og ble ikke lastet ned";
   }
   std::string operator()(const DownloadError::Write& error) const {
-    return "Kunne ikke skrive modellfilen: " + error.description;
+    return "Kunne ikke skrive " + error.stored_as + ": " + error.description;
   }
   std::string operator()(const DownloadError::Unverified& error) const {
     return "Kunne ikke verifisere " + error.file_name + ": " + error.reason;

@@ -36,6 +36,8 @@ struct DownloadError {
   // The disk refused: a folder, the file, a write or the rename.
   struct Write {
     std::string description;
+    // The file as the text names it: "modellfilen", say.
+    std::string stored_as;
     bool operator==(const Write&) const = default;
   };
   // The file arrived whole but is not the one that was pinned, or there was nothing to

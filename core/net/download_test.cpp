@@ -1,4 +1,4 @@
-#include "core/models/download.h"
+#include "core/net/download.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr std::uint64_t MiB = 1 << 20;
+constexpr DownloadNames NAMES{"model.bin", "filen"};
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -36,8 +37,12 @@ class DownloadTest : public ::testing::Test {
   DownloadResult<void> fetch(const std::string& path, std::uint64_t expected_size,
                              const DownloadSettings& settings = {}) {
     return download_file(
-        server_->url() + path, destination_, expected_size, "", "model.bin",
-        [&](std::uint64_t bytes) { reports_.push_back(bytes); }, settings);
+        server_->url() + path, destination_, expected_size, "", NAMES,
+        [&](std::uint64_t bytes, std::uint64_t total) {
+          reports_.push_back(bytes);
+          EXPECT_EQ(total, expected_size);
+        },
+        settings);
   }
 
   // The download ended as `error` says (none: with `body` in the destination), and left
@@ -130,7 +135,7 @@ TEST_F(DownloadTest, FetchesOnlyOverHttpsOrFromThisMachine) {
 
   // Refused before anything is sent.
   const auto plain =
-      download_file("http://example.invalid/model.bin", destination_, 10, "", "model.bin", {});
+      download_file("http://example.invalid/model.bin", destination_, 10, "", NAMES, {});
   ASSERT_FALSE(plain);
   EXPECT_EQ(plain.error(), DownloadError(DownloadError::InsecureUrl{"http"}));
 }
@@ -146,15 +151,15 @@ TEST_F(DownloadTest, AFileThatDoesNotStartLikeItsFormatIsRefused) {
   for (const std::string path : {"/page.bin", "/chunked/page.bin"}) {
     test::write_file(destination_, "the old file");
     const auto refused =
-        download_file(server_->url() + path, destination_, page.size(), "lmgg", "model.bin", {});
+        download_file(server_->url() + path, destination_, page.size(), "lmgg", NAMES, {});
     ASSERT_FALSE(refused) << path;
     EXPECT_EQ(refused.error(), DownloadError(DownloadError::WrongContent{"model.bin"})) << path;
     EXPECT_EQ(test::read_file(destination_), "the old file") << path;
     EXPECT_FALSE(std::filesystem::exists(part_)) << path;
   }
 
-  const auto fetched = download_file(server_->url() + "/model.bin", destination_, model.size(),
-                                     "lmgg", "model.bin", {});
+  const auto fetched =
+      download_file(server_->url() + "/model.bin", destination_, model.size(), "lmgg", NAMES, {});
   ASSERT_TRUE(fetched) << fetched.error().display();
   EXPECT_EQ(test::read_file(destination_), model);
 }
@@ -186,7 +191,7 @@ TEST_F(DownloadTest, APackageOfUnknownSizeIsTakenWhenItArrivesWhole) {
     std::filesystem::remove(destination_);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> chunks;
     const auto result = download_package(
-        server_->url() + c.path, destination_, c.max_size, "vorla.tar.gz",
+        server_->url() + c.path, destination_, c.max_size, {"vorla.tar.gz", "filen"},
         [&](std::uint64_t received, std::uint64_t total) { chunks.emplace_back(received, total); });
     expect_outcome(result, c.error, body);
     if (!c.error) {
@@ -211,8 +216,10 @@ TEST(DownloadErrorTest, TextsNameTheFile) {
   EXPECT_EQ(DownloadError(DownloadError::TooLarge{"latest.json"}).display(),
             "latest.json er større enn en slik fil kan være, og ble ikke lastet ned");
   EXPECT_EQ(DownloadError(DownloadError::Network{"Timeout"}).display(), "Nettverksfeil: Timeout");
-  EXPECT_EQ(DownloadError(DownloadError::Write{"Disk full"}).display(),
+  EXPECT_EQ(DownloadError(DownloadError::Write{"Disk full", "modellfilen"}).display(),
             "Kunne ikke skrive modellfilen: Disk full");
+  EXPECT_EQ(DownloadError(DownloadError::Write{"Disk full", "oppdateringsfilen"}).display(),
+            "Kunne ikke skrive oppdateringsfilen: Disk full");
   EXPECT_EQ(DownloadError(DownloadError::InsecureUrl{"http"}).display(),
             "Laster ikke ned over «http»: bare https er trygt nok");
   EXPECT_EQ(
@@ -279,11 +286,11 @@ TEST_F(DownloadTest, DiskErrorsAreWriteErrorsWithTheSystemsText) {
     std::filesystem::remove_all(part_);
     c.prepare();
 
-    const auto result = download_file(server_->url() + "/model.bin", c.destination, 2 * MiB + 3, "",
-                                      "model.bin", {});
+    const auto result =
+        download_file(server_->url() + "/model.bin", c.destination, 2 * MiB + 3, "", NAMES, {});
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), DownloadError(DownloadError::Write{c.description}));
+    EXPECT_EQ(result.error(), DownloadError(DownloadError::Write{c.description, "filen"}));
     EXPECT_FALSE(std::filesystem::exists(part_) && !std::filesystem::is_directory(part_));
     if (std::filesystem::is_directory(destination_)) {
       EXPECT_TRUE(std::filesystem::exists(destination_ / "keep"));
@@ -294,7 +301,7 @@ TEST_F(DownloadTest, DiskErrorsAreWriteErrorsWithTheSystemsText) {
 TEST_F(DownloadTest, AnUnreachableServerIsANetworkError) {
   // Nothing listens on port 1 of the loopback address.
   const auto result =
-      download_file("http://127.0.0.1:1/model.bin", destination_, 10, "", "model.bin", {});
+      download_file("http://127.0.0.1:1/model.bin", destination_, 10, "", NAMES, {});
 
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().is<DownloadError::Network>());
@@ -346,8 +353,8 @@ TEST_F(DownloadTest, GivesUpWhenTheBodyStallsForTheStepTimeout) {
   const DownloadSettings settings{.step_timeout = std::chrono::seconds(5), .clock = &clock};
 
   const auto result = download_file(
-      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "", "model.bin",
-      [&](std::uint64_t) { clock.advance(std::chrono::seconds(5)); }, settings);
+      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "", NAMES,
+      [&](std::uint64_t, std::uint64_t) { clock.advance(std::chrono::seconds(5)); }, settings);
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(),
@@ -367,14 +374,14 @@ TEST_F(DownloadTest, AStopRequestEndsAStalledBodyAndKeepsTheOldFile) {
   const DownloadSettings settings{.clock = &clock, .stop = stop.get_token()};
 
   const auto result = download_file(
-      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "", "model.bin",
-      [&](std::uint64_t) { stop.request_stop(); }, settings);
+      server_->url() + "/stall-body/model.bin", destination_, 6 * MiB, "", NAMES,
+      [&](std::uint64_t, std::uint64_t) { stop.request_stop(); }, settings);
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), DownloadError(DownloadError::Stopped{}));
   EXPECT_EQ(test::read_file(destination_), "the old file");
   EXPECT_FALSE(std::filesystem::exists(part_));
-  EXPECT_TRUE(log.contains("info  vorla_core::models: download of " + server_->url() +
+  EXPECT_TRUE(log.contains("info  vorla_core::net: download of " + server_->url() +
                            "/stall-body/model.bin failed: Nedlastingen ble stoppet"))
       << log.text();
 }
@@ -395,6 +402,18 @@ TEST_F(DownloadTest, TrustsTheExtraCertificateAuthorityOnlyWhenGiven) {
   const auto trusted = fetch("/redirect/model.bin", body.size());
   ASSERT_TRUE(trusted) << trusted.error().display();
   EXPECT_EQ(test::read_file(destination_), body);
+}
+
+TEST(PartFileTest, APartFileReplacesTheLastExtension) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/m/ggml-nb-whisper-large-q5_0.bin", "/m/ggml-nb-whisper-large-q5_0.part"},
+      {"/m/ggml-silero-v5.1.2.bin", "/m/ggml-silero-v5.1.2.part"},
+      {"/m/Qwen3-4B-Instruct-2507-Q4_K_M.gguf", "/m/Qwen3-4B-Instruct-2507-Q4_K_M.part"},
+      {"/d/llama/b10909.tar.gz", "/d/llama/b10909.tar.part"},
+      {"/m/model", "/m/model.part"},
+  };
+  for (const auto& [destination, part] : cases)
+    EXPECT_EQ(part_file_path(destination), part) << destination;
 }
 
 }  // namespace

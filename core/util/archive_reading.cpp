@@ -1,4 +1,4 @@
-#include "core/models/archive_reading.h"
+#include "core/util/archive_reading.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

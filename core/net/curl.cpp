@@ -1,4 +1,4 @@
-#include "core/util/curl.h"
+#include "core/net/curl.h"
 
 #include <mutex>
 

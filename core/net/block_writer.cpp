@@ -1,4 +1,4 @@
-#include "core/models/block_writer.h"
+#include "core/net/block_writer.h"
 
 #include <fcntl.h>
 
@@ -6,7 +6,8 @@
 
 namespace vorla {
 
-BlockWriter::BlockWriter(const ProgressReporter& report) : report_(report) {
+BlockWriter::BlockWriter(const TransferProgress& progress, std::uint64_t expected_size)
+    : progress_(progress), expected_size_(expected_size) {
   block_.reserve(BLOCK_SIZE);
 }
 
@@ -39,8 +40,8 @@ bool BlockWriter::write_block() {
   block_.clear();
   if (written_ - last_reported_ >= REPORT_INTERVAL) {
     last_reported_ = written_;
-    if (report_)
-      report_(written_);
+    if (progress_)
+      progress_(written_, expected_size_);
   }
   return true;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/models/download_error.h"
+#include "core/net/download_error.h"
 #include "core/util/error.h"
 
 namespace vorla {

@@ -1,4 +1,4 @@
-#include "core/models/download.h"
+#include "core/net/download.h"
 
 #include <spdlog/fmt/fmt.h>
 
@@ -9,11 +9,10 @@
 #include <limits>
 #include <optional>
 
-#include "core/models/block_writer.h"
-#include "core/models/download_url.h"
-#include "core/models/hosts.h"
-#include "core/models/model_file.h"
-#include "core/util/curl.h"
+#include "core/net/block_writer.h"
+#include "core/net/curl.h"
+#include "core/net/download_url.h"
+#include "core/util/environment.h"
 #include "core/util/log.h"
 
 namespace vorla {
@@ -24,7 +23,7 @@ constexpr long MAX_REDIRECTS = 10;
 constexpr long RECEIVE_BUFFER_SIZE = 256 * 1024;
 constexpr const char* USER_AGENT = "Vorla";
 
-constinit TargetLogger models_log{"vorla_core::models"};
+constinit TargetLogger net_log{"vorla_core::net"};
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
@@ -43,14 +42,25 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// A file of extra certificate authorities to trust beside the system's, from
+// VORLA_CA_BUNDLE; none when unset.
+std::optional<std::string> extra_ca_bundle() {
+  return environment_value("VORLA_CA_BUNDLE");
+}
+
 // What one download expects of the body it fetches, and who hears of its pieces.
 struct ExpectedBody {
   std::optional<std::uint64_t> size;  // none: whatever size the body has, up to the limit
   std::string_view starts_with;
-  std::string_view name;
-  const ChunkObserver* on_chunk = nullptr;
+  DownloadNames names;
+  const TransferProgress* on_piece = nullptr;
   std::uint64_t size_limit = std::numeric_limits<std::uint64_t>::max();
 };
+
+// The disk's refusal, with the system's text for `error_number`.
+DownloadError disk_refused(const DownloadNames& names, int error_number) {
+  return DownloadError::Write{os_error(error_number).message(), std::string(names.stored_as)};
+}
 
 // Where the body of a successful response goes.
 class BodySink {
@@ -66,8 +76,9 @@ class BodySink {
 // The part file beside a download's destination, written in whole blocks.
 class PartFileSink final : public BodySink {
  public:
-  PartFileSink(std::filesystem::path path, const ProgressReporter& report)
-      : path_(std::move(path)), writer_(report) {}
+  PartFileSink(std::filesystem::path path, const TransferProgress& progress,
+               std::uint64_t expected_size)
+      : path_(std::move(path)), writer_(progress, expected_size) {}
 
   bool open() override {
     created_ = writer_.open(path_);
@@ -152,7 +163,7 @@ class Transfer {
     // A body cut short by the server is Incomplete: of a file of known size, by its size
     // like any other.
     if (code == CURLE_PARTIAL_FILE && !expected_.size)
-      return std::unexpected(DownloadError::Incomplete{std::string(expected_.name)});
+      return std::unexpected(DownloadError::Incomplete{std::string(expected_.names.file_name)});
     if (code != CURLE_OK && code != CURLE_PARTIAL_FILE)
       return std::unexpected(DownloadError::Network{description});
     if (redirect_) {
@@ -225,25 +236,25 @@ class Transfer {
     if (redirect_)
       return bytes.size();
     if (!starts_as_expected(bytes)) {
-      failure_ = DownloadError::WrongContent{std::string(expected_.name)};
+      failure_ = DownloadError::WrongContent{std::string(expected_.names.file_name)};
       return 0;
     }
     received_ += bytes.size();
     // Longer than the file can be: no need to fill the disk to know that.
     if (expected_.size && received_ > *expected_.size) {
-      failure_ = DownloadError::Incomplete{std::string(expected_.name)};
+      failure_ = DownloadError::Incomplete{std::string(expected_.names.file_name)};
       return 0;
     }
     if (received_ > expected_.size_limit) {
-      failure_ = DownloadError::TooLarge{std::string(expected_.name)};
+      failure_ = DownloadError::TooLarge{std::string(expected_.names.file_name)};
       return 0;
     }
     if (!sink_.append(bytes)) {
       failure_ = write_error(errno);
       return 0;
     }
-    if (expected_.on_chunk)
-      (*expected_.on_chunk)(received_, announced_size_);
+    if (expected_.on_piece)
+      (*expected_.on_piece)(received_, announced_size_);
     return bytes.size();
   }
 
@@ -279,11 +290,11 @@ class Transfer {
 
   DownloadError bad_status() const {
     return DownloadError::BadStatus{static_cast<std::uint16_t>(response_status()),
-                                    std::string(expected_.name)};
+                                    std::string(expected_.names.file_name)};
   }
 
-  static DownloadError write_error(int error_number) {
-    return DownloadError::Write{os_error(error_number).message()};
+  DownloadError write_error(int error_number) const {
+    return disk_refused(expected_.names, error_number);
   }
 
   CURL* handle_;
@@ -321,57 +332,63 @@ DownloadResult<std::uint64_t> fetch_following_redirects(std::string url,
       return std::unexpected(
           DownloadError::Network{fmt::format("Maximum ({}) redirects followed", MAX_REDIRECTS)});
     }
-    models_log->debug("{} redirects to {}", url, transfer.redirect_target());
+    net_log->debug("{} redirects to {}", url, transfer.redirect_target());
     url = transfer.redirect_target();
   }
 }
 
-// Fetches `url` into `destination` by way of its part file, as `expected` says.
+// Fetches `url` into `destination` by way of its part file, as `expected` says; `progress`
+// hears of each block written.
 DownloadResult<std::uint64_t> download(const std::string& url,
                                        const std::filesystem::path& destination,
-                                       const ExpectedBody& expected, const ProgressReporter& report,
+                                       const ExpectedBody& expected,
+                                       const TransferProgress& progress,
                                        const DownloadSettings& settings) {
-  models_log->info("downloading {} to {}", url, destination.string());
-  PartFileSink part_file(part_file_path(destination), report);
+  net_log->info("downloading {} to {}", url, destination.string());
+  PartFileSink part_file(part_file_path(destination), progress, expected.size.value_or(0));
   auto written = fetch_following_redirects(url, expected, part_file, settings);
   if (written && expected.size && *written != *expected.size) {
-    models_log->warn("{} ended after {} bytes instead of {}", url, *written, *expected.size);
-    written = std::unexpected(DownloadError::Incomplete{std::string(expected.name)});
+    net_log->warn("{} ended after {} bytes instead of {}", url, *written, *expected.size);
+    written = std::unexpected(DownloadError::Incomplete{std::string(expected.names.file_name)});
   }
   if (written && std::rename(part_file.path().c_str(), destination.c_str()) != 0)
-    written = std::unexpected(DownloadError::Write{os_error(errno).message()});
+    written = std::unexpected(disk_refused(expected.names, errno));
   if (!written) {
-    models_log->log(failure_level(written.error()), "download of {} failed: {}", url,
-                    written.error().display());
+    net_log->log(failure_level(written.error()), "download of {} failed: {}", url,
+                 written.error().display());
     if (part_file.created()) {
       std::error_code ignored;
       std::filesystem::remove(part_file.path(), ignored);
     }
     return written;
   }
-  models_log->info("downloaded {} ({} bytes)", destination.string(), *written);
+  net_log->info("downloaded {} ({} bytes)", destination.string(), *written);
   return written;
 }
 
 }  // namespace
 
+std::filesystem::path part_file_path(const std::filesystem::path& destination) {
+  return std::filesystem::path(destination).replace_extension("part");
+}
+
 DownloadResult<void> download_file(const std::string& url, const std::filesystem::path& destination,
                                    std::uint64_t expected_size, std::string_view starts_with,
-                                   std::string_view file_name, const ProgressReporter& report,
+                                   const DownloadNames& names, const TransferProgress& progress,
                                    const DownloadSettings& settings) {
-  const ExpectedBody expected{expected_size, starts_with, file_name};
-  VORLA_TRY(download(url, destination, expected, report, settings));
-  if (report)
-    report(expected_size);
+  const ExpectedBody expected{expected_size, starts_with, names};
+  VORLA_TRY(download(url, destination, expected, progress, settings));
+  if (progress)
+    progress(expected_size, expected_size);
   return {};
 }
 
 DownloadResult<void> download_package(const std::string& url,
                                       const std::filesystem::path& destination,
-                                      std::uint64_t max_size, std::string_view file_name,
-                                      const ChunkObserver& on_chunk,
+                                      std::uint64_t max_size, const DownloadNames& names,
+                                      const TransferProgress& progress,
                                       const DownloadSettings& settings) {
-  const ExpectedBody expected{std::nullopt, {}, file_name, &on_chunk, max_size};
+  const ExpectedBody expected{std::nullopt, {}, names, &progress, max_size};
   VORLA_TRY(download(url, destination, expected, {}, settings));
   return {};
 }
@@ -379,10 +396,11 @@ DownloadResult<void> download_package(const std::string& url,
 DownloadResult<std::string> download_text(const std::string& url, std::uint64_t max_size,
                                           std::string_view name, const DownloadSettings& settings) {
   TextSink text;
-  const ExpectedBody expected{std::nullopt, {}, name, nullptr, max_size};
+  // A body kept in memory is never written to disk, so nothing names it as stored.
+  const ExpectedBody expected{std::nullopt, {}, {name, {}}, nullptr, max_size};
   if (auto received = fetch_following_redirects(url, expected, text, settings); !received) {
-    models_log->log(failure_level(received.error()), "fetching {} failed: {}", url,
-                    received.error().display());
+    net_log->log(failure_level(received.error()), "fetching {} failed: {}", url,
+                 received.error().display());
     return std::unexpected(std::move(received.error()));
   }
   return text.take();

@@ -1,4 +1,4 @@
-#include "core/models/download_url.h"
+#include "core/net/download_url.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>

@@ -6,20 +6,20 @@
 #include <string_view>
 #include <vector>
 
-#include "core/models/download.h"
+#include "core/net/download.h"
 #include "core/util/file_descriptor.h"
 
 namespace vorla {
 
 // Streams a download's body into its part file: bytes gather in one reused 1 MiB buffer,
-// each full block is written whole, and after each block the reporter hears the count
-// once at least 4 MiB have been written since it last did.
+// each full block is written whole, and after each block `progress` hears the count (with
+// the file's expected size) once at least 4 MiB have been written since it last did.
 class BlockWriter {
  public:
   static constexpr std::size_t BLOCK_SIZE = 1 << 20;
   static constexpr std::uint64_t REPORT_INTERVAL = 4 << 20;
 
-  explicit BlockWriter(const ProgressReporter& report);
+  BlockWriter(const TransferProgress& progress, std::uint64_t expected_size);
 
   // Creates or truncates the file (0666 less the umask). On false, errno tells why.
   bool open(const std::filesystem::path& path);
@@ -35,7 +35,8 @@ class BlockWriter {
  private:
   bool write_block();
 
-  const ProgressReporter& report_;
+  const TransferProgress& progress_;
+  const std::uint64_t expected_size_;
   UniqueFd file_;
   std::vector<char> block_;
   std::uint64_t written_ = 0;
