@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/raw_key_peer.h"
 #include "core/util/log.h"
+#include "core/util/run_program.h"
 #include "platform/key_tap.h"
 #include "platform/linux/testing/clipboard_tools.h"
 #include "platform/linux/testing/fake_keyboard.h"
@@ -125,11 +127,18 @@ void BM_PasteToWindow_PasteText(benchmark::State& state) {
   });
 }
 
+// Runs xdotool on the private display to its end: whether it succeeded.
+bool run_xdotool(const std::string& display, std::vector<std::string> arguments) {
+  auto run = run_program({.program = "xdotool",
+                          .arguments = std::move(arguments),
+                          .environment = {{"DISPLAY", display}}},
+                         {.time_limit = std::chrono::seconds(10)});
+  return run && run->succeeded();
+}
+
 void BM_PasteToWindow_XdotoolType(benchmark::State& state) {
   measure_paste(state, [](Desktop& d, const std::string& text) {
-    const std::string command =
-        "DISPLAY=" + d.server.display_name() + " xdotool type --delay 0 '" + text + "'";
-    return std::system(command.c_str()) == 0;
+    return run_xdotool(d.server.display_name(), {"type", "--delay", "0", text});
   });
 }
 
@@ -137,7 +146,7 @@ void BM_PasteToWindow_XclipAndCtrlV(benchmark::State& state) {
   measure_paste(state, [](Desktop& d, const std::string& text) {
     const std::string& display = d.server.display_name();
     return testing::put_on_clipboard_with_xclip(display, text).has_value() &&
-           std::system(("DISPLAY=" + display + " xdotool key ctrl+v").c_str()) == 0;
+           run_xdotool(display, {"key", "ctrl+v"});
   });
 }
 

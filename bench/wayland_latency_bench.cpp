@@ -254,8 +254,7 @@ void BM_PasteToWindow_WaylandPasteText(benchmark::State& state) {
 void BM_PasteToWindow_WtypeTypesTheText(benchmark::State& state) {
   static const auto wtype = find_on_path("wtype");
   measure_paste(state, [](Sway&, const std::string& text) {
-    const std::vector<std::string> arguments{"--", text};
-    auto typed = run_program(*wtype, arguments, {});
+    auto typed = run_program({.program = *wtype, .arguments = {"--", text}}, {});
     return typed && typed->succeeded();
   });
 }

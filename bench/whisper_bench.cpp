@@ -1,12 +1,12 @@
 // The speech engine against a bare whisper_full_with_state call on the same crafted model,
 // the same parameters and the same three seconds of audio: the time our wrapper adds (prompt,
 // copy and padding, lock, segment text, joining and filtering) and the peak memory of loading
-// and transcribing, each side measured in a child process of its own; and, on real speech,
+// and transcribing, each side measured in a child process of its own (this program, started
+// again to do one side's work); and, on real speech,
 // the time of a transcription and the processor time the program burns while it waits
 // after one, which worker threads that spin instead of sleeping would drive up.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <whisper.h>
 
@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
+#include "core/util/child_process.h"
 #include "engine/whisper/speech_backends.h"
 #include "engine/whisper/whisper_engine.h"
 #include "engine/whisper/whisper_language.h"
@@ -58,49 +60,47 @@ void quiet_logs() {
   whisper_log_set([](ggml_log_level, const char*, void*) {}, nullptr);
 }
 
-// Runs `work` in a child process and reports the child's peak resident set in MiB.
-template <typename Work>
-void report_child_peak_memory(benchmark::State& state, Work work) {
+// The child's side of the peak-memory benchmarks: `whisper_bench --peak-memory-of bare`
+// loads and transcribes with bare whisper.cpp, `... engine` with the speech engine.
+constexpr std::string_view PEAK_MEMORY_OF = "--peak-memory-of";
+
+bool load_and_transcribe(std::string_view side) {
+  quiet_logs();
+  if (side == "bare") {
+    BareWhisper whisper;
+    return whisper.state != nullptr && whisper.transcribe(initial_prompt(Language::No, {})) == 0;
+  }
+  if (side != "engine")
+    return false;
+  auto engine = load_speech_engine(kModel, std::nullopt, false);
+  return engine && (*engine)->transcribe(kAudio, Language::No, {}).has_value();
+}
+
+// Runs one side's work in a child process and reports the child's peak resident set in MiB.
+void report_child_peak_memory(benchmark::State& state, const std::string& side) {
   for (auto _ : state) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
-      state.SkipWithError("no pipe");
+    auto child = ChildProcess::start({.program = "/proc/self/exe",
+                                      .arguments = {std::string(PEAK_MEMORY_OF), side},
+                                      .streams = {.errors = STDERR_FILENO}});
+    if (!child) {
+      state.SkipWithError(child.error().display().c_str());
       return;
     }
-    const pid_t child = fork();
-    if (child == 0) {
-      quiet_logs();
-      const bool worked = work();
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      const long peak_kib = worked ? usage.ru_maxrss : -1;
-      _exit(write(pipe_ends[1], &peak_kib, sizeof peak_kib) == sizeof peak_kib ? 0 : 1);
-    }
-    close(pipe_ends[1]);
-    long peak_kib = -1;
-    const bool reported = read(pipe_ends[0], &peak_kib, sizeof peak_kib) == sizeof peak_kib;
-    close(pipe_ends[0]);
-    waitpid(child, nullptr, 0);
-    if (!reported || peak_kib < 0) {
+    const auto ended = child->wait_for(std::chrono::minutes(10));
+    if (!ended || *ended != std::optional(ExitStatus{ExitStatus::Kind::Exited, 0})) {
       state.SkipWithError("the child failed");
       return;
     }
-    state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
+    state.counters["peak_rss_MiB"] = static_cast<double>(*child->peak_resident_kib()) / 1024.0;
   }
 }
 
 void BM_PeakMemoryBare(benchmark::State& state) {
-  report_child_peak_memory(state, [] {
-    BareWhisper whisper;
-    return whisper.state != nullptr && whisper.transcribe(initial_prompt(Language::No, {})) == 0;
-  });
+  report_child_peak_memory(state, "bare");
 }
 
 void BM_PeakMemoryEngine(benchmark::State& state) {
-  report_child_peak_memory(state, [] {
-    auto engine = load_speech_engine(kModel, std::nullopt, false);
-    return engine && (*engine)->transcribe(kAudio, Language::No, {}).has_value();
-  });
+  report_child_peak_memory(state, "engine");
 }
 BENCHMARK(BM_PeakMemoryBare)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryEngine)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -184,3 +184,14 @@ void BM_CpuAfterTranscription(benchmark::State& state) {
 BENCHMARK(BM_CpuAfterTranscription)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && argv[1] == PEAK_MEMORY_OF)
+    return load_and_transcribe(argv[2]) ? 0 : 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

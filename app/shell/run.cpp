@@ -27,7 +27,7 @@
 #include "app/updater/update_item.h"
 #include "app/version.h"
 #include "core/update/update_configuration.h"
-#include "core/util/child_process.h"
+#include "core/util/forking_thread.h"
 #include "core/util/log.h"
 #include "core/util/program_folder.h"
 #include "core/util/thread.h"

@@ -1,6 +1,5 @@
 #include "app/shell/start_again.h"
 
-#include <linux/close_range.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/util/close_on_exec.h"
 #include "core/util/log.h"
 
 namespace vorla {
@@ -23,9 +23,7 @@ int start_again(const std::filesystem::path& executable, std::span<char*> argv) 
 
   std::vector<char*> arguments(argv.begin(), argv.end());
   arguments.push_back(nullptr);
-  // Descriptors that a library opened without close-on-exec must not live on in the new
-  // program; standard input, output and error do.
-  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  close_inherited_descriptors_on_exec();
   ::execv(executable.c_str(), arguments.data());
   lib_log->error("could not start {} again: {}", executable.string(), std::strerror(errno));
   return 1;

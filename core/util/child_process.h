@@ -3,20 +3,13 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
-#include <span>
-#include <string>
-#include <string_view>
 
+#include "core/util/child_command.h"
 #include "core/util/error.h"
 #include "core/util/file_descriptor.h"
 
 namespace vorla {
-
-// The thread that forks every child. It lives as long as the process does: the system
-// kills a child with the thread that forked it.
-inline constexpr std::string_view CHILD_FORKING_THREAD_NAME = "vorla-children";
 
 // How a child process ended: by exiting with a code, or by a signal.
 struct ExitStatus {
@@ -27,26 +20,16 @@ struct ExitStatus {
   bool operator==(const ExitStatus&) const = default;
 };
 
-// Descriptors a child gets as its standard input, output and error; -1 for the null device.
-// The child gets copies; the caller keeps and closes its own.
-struct ChildStreams {
-  int input = -1;
-  int output = -1;
-  int errors = -1;
-};
-
-// A child process whose standard streams are the null device unless `ChildStreams` says
-// otherwise; it inherits the working folder and the environment. The object owns the child:
-// dropping it kills the child (SIGKILL) unless it has already been reaped, and waits for it, so no
-// zombie or stray process outlives its owner. The child never outlives this process either: however
-// the process ends (killed, crashed), the system kills the child with it.
+// A child process, started as its `ChildCommand` says. The object owns the child: dropping it
+// kills the child (SIGKILL; its process group, if it leads one) unless it has already been
+// reaped, and waits for it, so no zombie or stray process outlives its owner. The child never
+// outlives this process either: however the process ends (killed, crashed), the system kills
+// the child with it.
 class ChildProcess {
  public:
-  // Starts `program` (a path, not searched in PATH) with `arguments` after the program
-  // name. Fails with the system's description when the program cannot be started.
-  static Result<ChildProcess> start(const std::filesystem::path& program,
-                                    std::span<const std::string> arguments,
-                                    ChildStreams streams = {});
+  // Returns once the program runs. Fails with the system's description when it cannot be
+  // started.
+  static Result<ChildProcess> start(const ChildCommand& command);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -70,11 +53,33 @@ class ChildProcess {
   // Kills the child unless it has been reaped, then waits until it is gone.
   void kill_and_wait();
 
- private:
-  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  // Asks the child (its process group, if it leads one) to end with SIGTERM, gives it up to
+  // `grace` to do so, and kills what is left then.
+  void stop(std::chrono::milliseconds grace);
 
-  pid_t pid_ = -1;                   // -1 when moved from
-  std::optional<ExitStatus> ended_;  // set once reaped
+  // Once the child has been reaped: the largest resident set it had, in KiB.
+  std::optional<long> peak_resident_kib() const;
+
+ private:
+  ChildProcess(pid_t pid, bool leads_group) : pid_(pid), leads_group_(leads_group) {}
+
+  // Sends `signal` to the child, or to its process group if it leads one.
+  void signal_child(int signal) const;
+  // Collects the child's end with wait4 `options`: false while it still runs.
+  Result<bool> reap(int options);
+
+  pid_t pid_ = -1;  // -1 when moved from
+  bool leads_group_ = false;
+  struct End {
+    ExitStatus status;
+    long peak_resident_kib;
+  };
+  std::optional<End> ended_;  // set once reaped
 };
+
+// Starts `command` as a process that nobody waits for: it is handed to init at once, in a
+// session of its own, so it never lingers as a zombie of ours and lives on when this process
+// ends. Returns once it runs; fails with the system's text when it cannot be started.
+Result<void> start_detached_process(const ChildCommand& command);
 
 }  // namespace vorla

@@ -16,14 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/util/run_program.h"
+
 namespace vorla {
 namespace {
 
 using ::testing::Optional;
 
 ChildProcess start_shell(const std::string& script) {
-  const std::vector<std::string> arguments{"-c", script};
-  auto child = ChildProcess::start("/bin/sh", arguments);
+  auto child = ChildProcess::start({.program = "/bin/sh", .arguments = {"-c", script}});
   EXPECT_TRUE(child.has_value()) << child.error().display();
   return std::move(*child);
 }
@@ -164,8 +165,8 @@ TEST(ChildProcessTest, TheChildEndsWithinASecondOnceItsOwnerIsKilled) {
   const std::filesystem::path pid_file = std::filesystem::path(::testing::TempDir()) /
                                          ("vorla-child-owner-" + std::to_string(getpid()));
   std::filesystem::remove(pid_file);
-  const std::vector<std::string> arguments{pid_file.string(), "/bin/sleep", "60"};
-  auto owner = ChildProcess::start(CHILD_OWNER_PATH, arguments);
+  auto owner = ChildProcess::start(
+      {.program = CHILD_OWNER_PATH, .arguments = {pid_file.string(), "/bin/sleep", "60"}});
   ASSERT_TRUE(owner.has_value()) << owner.error().display();
   const std::optional<OwnedChild> owned = read_pid_file(pid_file);
   ASSERT_TRUE(owned.has_value());
@@ -204,11 +205,98 @@ TEST(ChildProcessTest, ProgramsThatCannotRunFailWithTheSystemsReason) {
       {not_executable, "Permission denied"},
   };
   for (const Case& c : cases) {
-    auto child = ChildProcess::start(c.program, {});
+    auto child = ChildProcess::start({.program = c.program});
     ASSERT_FALSE(child.has_value()) << c.program;
     EXPECT_EQ(child.error().display(), c.reason) << c.program;
   }
   std::filesystem::remove_all(folder);
+}
+
+// What `command` writes to its standard output, run to its end.
+std::string output_of(const ChildCommand& command) {
+  auto run = run_program(command, {.time_limit = std::chrono::seconds(10)});
+  EXPECT_TRUE(run.has_value()) << run.error().display();
+  return run ? run->output : "";
+}
+
+TEST(ChildProcessTest, TheEnvironmentIsInheritedWithTheCommandsChanges) {
+  ASSERT_EQ(setenv("VORLA_CHILD_TEST_KEPT", "kept", 1), 0);
+  ASSERT_EQ(setenv("VORLA_CHILD_TEST_REPLACED", "old", 1), 0);
+  ASSERT_EQ(setenv("VORLA_CHILD_TEST_REMOVED", "there", 1), 0);
+  const std::string script =
+      "echo \"$VORLA_CHILD_TEST_KEPT $VORLA_CHILD_TEST_REPLACED $VORLA_CHILD_TEST_ADDED "
+      "${VORLA_CHILD_TEST_REMOVED-unset}\"";
+  EXPECT_EQ(output_of({.program = "/bin/sh",
+                       .arguments = {"-c", script},
+                       .environment = {{"VORLA_CHILD_TEST_REPLACED", "new"},
+                                       {"VORLA_CHILD_TEST_ADDED", "added"},
+                                       {"VORLA_CHILD_TEST_REMOVED", std::nullopt}}}),
+            "kept new added unset\n");
+  for (const char* name :
+       {"VORLA_CHILD_TEST_KEPT", "VORLA_CHILD_TEST_REPLACED", "VORLA_CHILD_TEST_REMOVED"})
+    unsetenv(name);
+}
+
+TEST(ChildProcessTest, StartsInTheWorkingFolderGiven) {
+  const std::filesystem::path folder = std::filesystem::canonical(::testing::TempDir());
+  EXPECT_EQ(output_of({.program = "/bin/pwd", .working_folder = folder}), folder.string() + "\n");
+
+  auto missing = ChildProcess::start({.program = "/bin/pwd", .working_folder = folder / "gone"});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().display(),
+            "could not enter " + (folder / "gone").string() + ": No such file or directory");
+}
+
+TEST(ChildProcessTest, ABareNameIsSearchedInPath) {
+  EXPECT_EQ(output_of({.program = "echo", .arguments = {"found"}}), "found\n");
+
+  auto missing = ChildProcess::start({.program = "vorla-no-such-program"});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().display(), "not found in PATH");
+}
+
+TEST(ChildProcessTest, NoDescriptorOfOursReachesTheChild) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);  // without close-on-exec, as a careless library opens them
+  const std::string script = "test -e /proc/self/fd/" + std::to_string(ends[1]);
+  ChildProcess child = start_shell(script);
+  EXPECT_THAT(wait_for_end(child), Optional(ExitStatus{ExitStatus::Kind::Exited, 1}));
+  close(ends[0]);
+  close(ends[1]);
+}
+
+TEST(ChildProcessTest, StopAsksTheGroupToEndAndThenKillsWhatIsLeft) {
+  const std::filesystem::path pid_file = std::filesystem::path(::testing::TempDir()) /
+                                         ("vorla-child-group-" + std::to_string(getpid()));
+  std::filesystem::remove(pid_file);
+  // The leader ends on SIGTERM; what it started ignores SIGTERM and must be killed.
+  const std::string script = "trap 'exit 7' TERM; (trap '' TERM; exec sleep 60) & echo $! > '" +
+                             pid_file.string() + "'; wait";
+  auto leader = ChildProcess::start(
+      {.program = "/bin/sh", .arguments = {"-c", script}, .own_process_group = true});
+  ASSERT_TRUE(leader.has_value()) << leader.error().display();
+  pid_t started = -1;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(std::ifstream(pid_file) >> started) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(started, 0);
+  ASSERT_TRUE(is_running(started));
+
+  leader->stop(std::chrono::seconds(5));
+  EXPECT_THAT(leader->try_wait(), Optional(Optional(ExitStatus{ExitStatus::Kind::Exited, 7})));
+  const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (is_running(started) && std::chrono::steady_clock::now() < gone_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(is_running(started));
+  std::filesystem::remove(pid_file);
+}
+
+TEST(ChildProcessTest, GivesThePeakResidentSetOnceReaped) {
+  // The shell holds 40 MB of text at once.
+  ChildProcess child = start_shell("x=$(head -c 40000000 /dev/zero | tr '\\0' a)");
+  EXPECT_EQ(child.peak_resident_kib(), std::nullopt);
+  ASSERT_THAT(wait_for_end(child), Optional(ExitStatus{ExitStatus::Kind::Exited, 0}));
+  EXPECT_GT(child.peak_resident_kib().value_or(0), 40'000'000 / 1024);
 }
 
 }  // namespace

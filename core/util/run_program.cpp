@@ -81,16 +81,16 @@ std::string ProgramRun::describe() const {
   return text;
 }
 
-Result<ProgramRun> run_program(const std::filesystem::path& program,
-                               std::span<const std::string> arguments, const RunOptions& options) {
+Result<ProgramRun> run_program(ChildCommand command, const RunOptions& options) {
   Pipe input = VORLA_TRY(make_pipe());
   Pipe output = VORLA_TRY(make_pipe());
   Pipe errors = VORLA_TRY(make_pipe());
-  auto child = ChildProcess::start(
-      program, arguments,
-      {.input = input.read.get(), .output = output.write.get(), .errors = errors.write.get()});
+  command.streams = {
+      .input = input.read.get(), .output = output.write.get(), .errors = errors.write.get()};
+  const std::string name = command.program.filename().string();
+  auto child = ChildProcess::start(command);
   if (!child)
-    return fail("could not start " + program.filename().string(), std::move(child.error()));
+    return fail("could not start " + name, std::move(child.error()));
   input.read.close();
   output.write.close();
   errors.write.close();
@@ -145,8 +145,7 @@ Result<ProgramRun> run_program(const std::filesystem::path& program,
   }
   auto status = VORLA_TRY(child->try_wait());
   if (!status)
-    return fail(program.filename().string() + " did not end within " +
-                std::to_string(options.time_limit.count()) + " ms");
+    return fail(name + " did not end within " + std::to_string(options.time_limit.count()) + " ms");
   run.status = *status;
   return run;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,9 +32,8 @@ struct ProgramRun {
   bool succeeded() const { return status == ExitStatus{ExitStatus::Kind::Exited, 0}; }
 };
 
-// Runs `program` (a path) to its end. Fails when it cannot be started or does not end
-// within the time limit (it is killed then).
-Result<ProgramRun> run_program(const std::filesystem::path& program,
-                               std::span<const std::string> arguments, const RunOptions& options);
+// Runs `command` to its end, its standard streams being the run's own pipes. Fails when it
+// cannot be started or does not end within the time limit (it is killed then).
+Result<ProgramRun> run_program(ChildCommand command, const RunOptions& options);
 
 }  // namespace vorla

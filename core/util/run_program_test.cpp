@@ -4,14 +4,12 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
 
 namespace vorla {
 namespace {
 
 Result<ProgramRun> run_shell(const std::string& script, RunOptions options) {
-  const std::vector<std::string> arguments{"-c", script};
-  return run_program("/bin/sh", arguments, options);
+  return run_program({.program = "/bin/sh", .arguments = {"-c", script}}, options);
 }
 
 TEST(RunProgramTest, FeedsTheInputAndCollectsOutputErrorsAndExitCode) {
@@ -62,7 +60,7 @@ TEST(RunProgramTest, AProgramLeavingAChildBehindEndsTheRunWithWhatItWrote) {
 }
 
 TEST(RunProgramTest, AMissingProgramFailsWithTheSystemsReason) {
-  auto run = run_program("/nonexistent/program", {}, {});
+  auto run = run_program({.program = "/nonexistent/program"}, {});
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().display(), "could not start program: No such file or directory");
 }

@@ -102,7 +102,8 @@ Result<StartedLlama> start_llama_server(const std::filesystem::path& server_path
                                         Clock& clock, const LlamaTimeouts& timeouts) {
   const auto port = VORLA_TRY(find_free_loopback_port());
 
-  auto process = ChildProcess::start(server_path, server_arguments(model_path, port, use_gpu));
+  auto process = ChildProcess::start(
+      {.program = server_path, .arguments = server_arguments(model_path, port, use_gpu)});
   if (!process)
     return fail("klarte ikke å starte " + server_path.string(), process.error());
   llama_log->info("started llama-server (pid {}) on port {}", process->id(), port);

@@ -3,33 +3,28 @@
 #include <string>
 #include <vector>
 
+#include "core/util/child_process.h"
 #include "core/util/log.h"
-#include "platform/detached_process.h"
 
 namespace vorla {
 namespace {
 
 constinit TargetLogger permissions_log{"vorla_platform::linux::permissions"};
 
-struct SettingsProgram {
-  std::string program;
-  std::vector<std::string> arguments;
-};
-
 // The sound settings of the common desktops, and the mixer that works under any of them.
-const std::vector<SettingsProgram>& sound_settings_programs() {
-  static const std::vector<SettingsProgram> programs = {
-      {"gnome-control-center", {"sound"}},
-      {"systemsettings", {"kcm_pulseaudio"}},
-      {"pavucontrol", {}},
+const std::vector<ChildCommand>& sound_settings_programs() {
+  static const std::vector<ChildCommand> programs = {
+      {.program = "gnome-control-center", .arguments = {"sound"}},
+      {.program = "systemsettings", .arguments = {"kcm_pulseaudio"}},
+      {.program = "pavucontrol"},
   };
   return programs;
 }
 
 void open_sound_settings() {
   std::string failures;
-  for (const auto& [program, arguments] : sound_settings_programs()) {
-    auto started = start_detached_process(program, arguments);
+  for (const ChildCommand& program : sound_settings_programs()) {
+    auto started = start_detached_process(program);
     if (started)
       return;
     failures += (failures.empty() ? "" : "; ") + started.error().display();

@@ -44,8 +44,9 @@ TEST(PermissionsTest, NoSoundSettingsIsOnlyAWarning) {
   const auto logged = lines->last_formatted();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find("warning vorla_platform::linux::permissions: could not open the sound "
-                           "settings: gnome-control-center is not installed; systemsettings is "
-                           "not installed; pavucontrol is not installed"),
+                           "settings: could not start gnome-control-center: not found in PATH; "
+                           "could not start systemsettings: not found in PATH; could not start "
+                           "pavucontrol: not found in PATH"),
             std::string::npos)
       << logged[0];
 }

@@ -1,8 +1,8 @@
 #include "platform/sound.h"
 
+#include "core/util/child_process.h"
 #include "core/util/log.h"
 #include "core/util/program_folder.h"
-#include "platform/detached_process.h"
 
 namespace vorla {
 
@@ -28,9 +28,10 @@ std::filesystem::path cue_file(Cue cue) {
 void play_cue(Cue cue) {
   // paplay reaches PulseAudio or PipeWire; aplay plays straight to ALSA where neither runs.
   // The file goes in as an argument of the shell, never as part of its script.
-  const std::string arguments[] = {"-c", "paplay \"$1\" || exec aplay -q \"$1\"", "vorla-cue",
-                                   cue_file(cue).string()};
-  if (auto started = start_detached_process("/bin/sh", arguments); !started)
+  const ChildCommand play{.program = "/bin/sh",
+                          .arguments = {"-c", "paplay \"$1\" || exec aplay -q \"$1\"", "vorla-cue",
+                                        cue_file(cue).string()}};
+  if (auto started = start_detached_process(play); !started)
     sound_log->debug("could not play a cue: {}", started.error().display());
 }
 

@@ -26,7 +26,7 @@ Result<std::filesystem::path> program_on_path(std::string_view name) {
 
 Result<ProgramRun> run(const std::filesystem::path& program, std::vector<std::string> arguments,
                        std::string_view input = {}) {
-  return run_program(program, arguments,
+  return run_program({.program = program, .arguments = std::move(arguments)},
                      {.input = input, .time_limit = WaylandClipboard::kProgramTimeLimit});
 }
 

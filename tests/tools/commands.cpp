@@ -1,27 +1,24 @@
 #include "tests/tools/commands.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "core/util/run_program.h"
 
 namespace vorla::test {
+namespace {
+
+constexpr std::chrono::milliseconds COMMAND_LIMIT = std::chrono::minutes(1);
+
+}  // namespace
 
 void run_command(const std::vector<std::string>& arguments) {
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv;
-  for (auto& argument : copies)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + arguments.front());
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(arguments.front() + " failed");
+  auto run = run_program(command_line(arguments), {.time_limit = COMMAND_LIMIT});
+  if (!run)
+    throw std::runtime_error(run.error().display());
+  if (!run->succeeded())
+    throw std::runtime_error(arguments.front() + " " + run->describe());
 }
 
 TestCertificates make_test_certificates(const std::filesystem::path& folder) {

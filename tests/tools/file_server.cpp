@@ -1,9 +1,6 @@
 #include "tests/tools/file_server.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,41 +8,37 @@
 #include <cstdlib>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace vorla::test {
+namespace {
+
+constexpr std::chrono::seconds STOP_GRACE{5};
+
+}  // namespace
 
 std::unique_ptr<FileServer> FileServer::start(const std::filesystem::path& root,
                                               const std::optional<TlsFiles>& tls,
                                               std::chrono::seconds lifetime) {
-  std::vector<std::string> arguments = {"python3",    VORLA_FILE_SERVER_SCRIPT,
-                                        "--root",     root.string(),
+  std::vector<std::string> arguments = {VORLA_FILE_SERVER_SCRIPT, "--root", root.string(),
                                         "--lifetime", std::to_string(lifetime.count())};
   if (tls) {
     arguments.insert(arguments.end(),
                      {"--cert", tls->certificate.string(), "--key", tls->key.string()});
   }
-  std::vector<char*> argv;
-  for (auto& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
 
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0)
     throw std::runtime_error("cannot make a pipe for the file server");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  auto process = ChildProcess::start({.program = "python3",
+                                      .arguments = std::move(arguments),
+                                      .streams = {.output = output[1], .errors = STDERR_FILENO}});
   ::close(output[1]);
-  if (spawned != 0) {
+  if (!process) {
     ::close(output[0]);
-    throw std::runtime_error("cannot start python3 for the file server");
+    throw std::runtime_error("cannot start python3 for the file server: " +
+                             process.error().display());
   }
 
-  std::unique_ptr<FileServer> server(new FileServer(pid, output[0]));
+  std::unique_ptr<FileServer> server(new FileServer(std::move(*process), output[0]));
   std::unique_lock lock(server->mutex_);
   const bool listening = server->changed_.wait_for(lock, std::chrono::seconds(20), [&] {
     return server->output_closed_ || !server->lines_.empty();
@@ -59,12 +52,11 @@ std::unique_ptr<FileServer> FileServer::start(const std::filesystem::path& root,
   return server;
 }
 
-FileServer::FileServer(pid_t pid, int output)
-    : pid_(pid), reader_([this, output] { read_output(output); }) {}
+FileServer::FileServer(ChildProcess process, int output)
+    : process_(std::move(process)), reader_([this, output] { read_output(output); }) {}
 
 FileServer::~FileServer() {
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
+  process_.stop(STOP_GRACE);
   reader_.join();
 }
 

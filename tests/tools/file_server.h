@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,6 +10,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "core/util/child_process.h"
 
 namespace vorla::test {
 
@@ -45,11 +45,11 @@ class FileServer {
                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
-  FileServer(pid_t pid, int output);
+  FileServer(ChildProcess process, int output);
   void read_output(int output);
   std::vector<std::string> requests_seen() const;
 
-  pid_t pid_;
+  ChildProcess process_;
   std::string url_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -85,8 +85,8 @@ Result<StartedLlama> FakeSetupServices::start_llama_server(const std::filesystem
   if (server_error)
     return std::unexpected(*server_error);
   // A real process stands in for the server, so that stopping it can be observed.
-  const std::string seconds = "60";
-  ChildProcess process = VORLA_TRY(ChildProcess::start("/bin/sleep", std::span(&seconds, 1)));
+  ChildProcess process =
+      VORLA_TRY(ChildProcess::start({.program = "/bin/sleep", .arguments = {"60"}}));
   std::lock_guard lock(mutex_);
   server_ids.push_back(process.id());
   return StartedLlama{LlamaServer(std::move(process), 9), LlamaClient("http://127.0.0.1:9")};

@@ -19,12 +19,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: child_owner PID_FILE PROGRAM [ARGUMENT...]\n");
     return 2;
   }
-  const std::vector<std::string> arguments(argv + 3, argv + argc);
+  const vorla::ChildCommand command{.program = argv[2],
+                                    .arguments = std::vector<std::string>(argv + 3, argv + argc)};
   std::optional<vorla::ChildProcess> child;
   pid_t starter = -1;
   std::thread([&] {
     starter = gettid();
-    auto started = vorla::ChildProcess::start(argv[2], arguments);
+    auto started = vorla::ChildProcess::start(command);
     if (started)
       child.emplace(std::move(*started));
     else

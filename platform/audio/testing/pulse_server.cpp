@@ -20,19 +20,6 @@ namespace {
 
 constexpr int kReadyTimeoutMs = 10'000;
 
-Result<std::filesystem::path> find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path ? path : "/usr/bin:/bin";
-  while (!folders.empty()) {
-    const auto end = folders.find(':');
-    const std::filesystem::path candidate = std::filesystem::path(folders.substr(0, end)) / name;
-    if (access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    folders = end == std::string_view::npos ? std::string_view{} : folders.substr(end + 1);
-  }
-  return fail(fmt::format("{} is not installed (not found in PATH)", name));
-}
-
 Result<void> write_text(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file);
   out << text;
@@ -80,8 +67,6 @@ class ReadinessSocket {
 }  // namespace
 
 Result<PulseServer> PulseServer::start() {
-  const std::filesystem::path daemon_program = VORLA_TRY(find_program("pulseaudio"));
-
   std::string folder_template = (std::filesystem::temp_directory_path() / "vorla-pulse-XXXXXX");
   if (!mkdtemp(folder_template.data()))
     return fail("cannot make a folder for the sound server", Error(std::strerror(errno)));
@@ -111,7 +96,6 @@ Result<PulseServer> PulseServer::start() {
   ReadinessSocket readiness(folder / "ready");
   if (!readiness.bound())
     return fail("cannot make the readiness socket", Error(std::strerror(errno)));
-  setenv("NOTIFY_SOCKET", (folder / "ready").c_str(), 1);
   const std::vector<std::string> arguments = {
       "-n",  // no default configuration: only the script below
       "--file=" + (folder / "server.pa").string(),
@@ -121,8 +105,10 @@ Result<PulseServer> PulseServer::start() {
       "--system=no",
       "--log-target=file:" + (folder / "server.log").string(),
   };
-  auto daemon = ChildProcess::start(daemon_program, arguments);
-  unsetenv("NOTIFY_SOCKET");
+  auto daemon =
+      ChildProcess::start({.program = "pulseaudio",
+                           .arguments = arguments,
+                           .environment = {{"NOTIFY_SOCKET", (folder / "ready").string()}}});
   if (!daemon)
     return fail("cannot start pulseaudio", std::move(daemon.error()));
   if (!readiness.wait_until_ready(kReadyTimeoutMs)) {
@@ -145,12 +131,11 @@ PulseServer::~PulseServer() {
 
 Result<ChildProcess> PulseServer::play(const std::filesystem::path& sound,
                                        std::optional<int> latency_ms) const {
-  const std::filesystem::path player = VORLA_TRY(find_program("paplay"));
   std::vector<std::string> arguments = {std::string("--device=") + kSinkName};
   if (latency_ms)
     arguments.push_back(fmt::format("--latency-msec={}", *latency_ms));
   arguments.push_back(sound.string());
-  return ChildProcess::start(player, arguments);
+  return ChildProcess::start({.program = "paplay", .arguments = std::move(arguments)});
 }
 
 Result<void> write_tone(const std::filesystem::path& file, double frequency, double amplitude,

@@ -3,15 +3,15 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
+#include "core/util/run_program.h"
 #include "platform/linux/x11_connection.h"
 
 namespace vorla::testing {
 namespace {
+
+constexpr std::chrono::milliseconds XCLIP_LIMIT = std::chrono::seconds(10);
 
 bool clipboard_owned(Display* display) {
   return XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False)) != None;
@@ -22,41 +22,35 @@ bool clipboard_owned(Display* display) {
 Result<void> put_on_clipboard_with_xclip(const std::string& display_name, std::string_view bytes,
                                          std::string_view mime) {
   auto x = VORLA_TRY(X11Connection::open(display_name));
-  const auto file =
-      std::filesystem::temp_directory_path() / ("vorla-xclip-" + std::to_string(getpid()) + ".in");
-  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
   XSetSelectionOwner(x->display(), x->atom("CLIPBOARD"), None, CurrentTime);
   XSync(x->display(), False);
 
-  const std::string command = "xclip -i -selection clipboard -display " + display_name + " -t " +
-                              std::string(mime) + " '" + file.string() + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  if (status != 0)
-    return fail("xclip failed: " + command);
+  // xclip reads the bytes, then leaves a process of its own to serve them.
+  const ProgramRun run =
+      VORLA_TRY(run_program({.program = "xclip",
+                             .arguments = {"-i", "-selection", "clipboard", "-display",
+                                           display_name, "-t", std::string(mime)}},
+                            {.input = bytes, .time_limit = XCLIP_LIMIT}));
+  if (!run.succeeded())
+    return fail("xclip " + run.describe());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!clipboard_owned(x->display())) {
     if (std::chrono::steady_clock::now() > deadline)
       return fail("xclip did not take the clipboard");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  std::filesystem::remove(file);
   return {};
 }
 
 Result<std::string> clipboard_text_via_xclip(const std::string& display_name) {
-  const std::string command =
-      "xclip -o -selection clipboard -t UTF8_STRING -display " + display_name + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr)
-    return fail("could not run xclip");
-  std::string text;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    text.append(buffer, got);
-  if (pclose(pipe) != 0)
-    return fail("xclip found no text");
-  return text;
+  const ProgramRun run =
+      VORLA_TRY(run_program({.program = "xclip",
+                             .arguments = {"-o", "-selection", "clipboard", "-t", "UTF8_STRING",
+                                           "-display", display_name}},
+                            {.time_limit = XCLIP_LIMIT}));
+  if (!run.succeeded())
+    return fail("xclip found no text: " + run.describe());
+  return run.output;
 }
 
 Result<SilentClipboardOwner> SilentClipboardOwner::claim(const std::string& display_name) {

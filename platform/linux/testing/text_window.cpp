@@ -1,25 +1,20 @@
 #include "platform/linux/testing/text_window.h"
 
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/linux/x11_connection.h"
-
-extern char** environ;
 
 namespace vorla::testing {
 namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(5);
+constexpr std::chrono::seconds STOP_GRACE{5};
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,28 +46,16 @@ Result<TextWindow> TextWindow::open(FakeKeyboard& keyboard, const std::filesyste
   // The terminal in raw mode, so that cat writes each byte as it arrives.
   const std::string shell = "echo $WINDOWID > '" + window_id_file.string() +
                             "'; stty raw -echo; exec cat > '" + record.string() + "'";
-  std::vector<std::string> args = {
-      "xterm",
-      "-display",
-      DisplayString(keyboard.connection().display()),
-      "-u8",
-      "-geometry",
-      "80x24+0+0",
-      "-xrm",
-      "XTerm*VT100.translations: #override Ctrl<Key>v: insert-selection(CLIPBOARD)",
-      "-e",
-      "sh",
-      "-c",
-      shell};
-  std::vector<char*> argv;
-  for (auto& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (int spawned = posix_spawnp(&pid, "xterm", nullptr, nullptr, argv.data(), environ);
-      spawned != 0)
-    return fail("could not start xterm", Error(std::strerror(spawned)));
-  TextWindow window(pid, record);
+  auto terminal = ChildProcess::start(
+      {.program = "xterm",
+       .arguments = {"-display", DisplayString(keyboard.connection().display()), "-u8", "-geometry",
+                     "80x24+0+0", "-xrm",
+                     "XTerm*VT100.translations: #override Ctrl<Key>v: insert-selection(CLIPBOARD)",
+                     "-e", "sh", "-c", shell},
+       .streams = {.errors = STDERR_FILENO}});
+  if (!terminal)
+    return fail("could not start xterm", std::move(terminal.error()));
+  TextWindow window(std::move(*terminal), record);
 
   std::string id_text;
   if (!wait_until([&] { return !(id_text = read_file(window_id_file)).empty(); },
@@ -98,16 +81,8 @@ Result<TextWindow> TextWindow::open(FakeKeyboard& keyboard, const std::filesyste
   return window;
 }
 
-TextWindow::TextWindow(TextWindow&& other) noexcept
-    : pid_(std::exchange(other.pid_, 0)),
-      record_(std::move(other.record_)),
-      skipped_(other.skipped_) {}
-
 TextWindow::~TextWindow() {
-  if (pid_ == 0)
-    return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  terminal_.stop(STOP_GRACE);
 }
 
 std::string TextWindow::text() const {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "core/util/child_process.h"
 #include "core/util/error.h"
 #include "platform/linux/testing/fake_keyboard.h"
 
@@ -19,7 +18,7 @@ class TextWindow {
   // it is ready and has the focus.
   static Result<TextWindow> open(FakeKeyboard& keyboard, const std::filesystem::path& folder);
 
-  TextWindow(TextWindow&& other) noexcept;
+  TextWindow(TextWindow&& other) noexcept = default;
   TextWindow& operator=(TextWindow&&) = delete;
   ~TextWindow();
 
@@ -31,9 +30,10 @@ class TextWindow {
                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
-  TextWindow(pid_t pid, std::filesystem::path record) : pid_(pid), record_(std::move(record)) {}
+  TextWindow(ChildProcess terminal, std::filesystem::path record)
+      : terminal_(std::move(terminal)), record_(std::move(record)) {}
 
-  pid_t pid_;
+  ChildProcess terminal_;
   std::filesystem::path record_;
   std::size_t skipped_ = 0;  // the probe
 };

@@ -1,26 +1,19 @@
 #include "platform/linux/testing/wayland_session.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
 #include <thread>
 
+#include "core/util/file_descriptor.h"
 #include "core/util/run_program.h"
-
-extern char** environ;
 
 namespace vorla::testing {
 namespace {
@@ -32,29 +25,9 @@ constexpr auto START_LIMIT = 10s;
 constexpr auto STOP_LIMIT = 3s;
 constexpr std::chrono::milliseconds COMMAND_LIMIT = 5s;
 
-// The session's own variables replace the caller's.
-constexpr std::array SESSION_VARIABLES{
-    "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SWAYSOCK=", "DISPLAY=", "HOME="};
-
-bool child_ended(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == pid;
-}
-
-// Ends the process group that `leader` leads, and waits for the leader.
-void end_group(pid_t leader) {
-  kill(-leader, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + STOP_LIMIT;
-  while (!child_ended(leader)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(-leader, SIGKILL);
-      waitpid(leader, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  // The rest of the group (a terminal's shell, weston's helpers) follows the signal.
-  kill(-leader, SIGKILL);
+// A variable of the session, or its removal where the session has none.
+std::optional<std::string> unless_empty(const std::string& value) {
+  return value.empty() ? std::nullopt : std::optional(value);
 }
 
 std::optional<std::string> find_in(const std::filesystem::path& folder,
@@ -115,7 +88,7 @@ Result<std::unique_ptr<WaylandSession>> WaylandSession::start(Compositor composi
   }
 
   std::vector<std::string> arguments;
-  std::vector<std::string> environment = {"HOME=" + session->folder_.string()};
+  EnvironmentChanges environment;
   if (compositor == Compositor::Sway) {
     const auto config = session->folder_ / "sway.conf";
     std::ofstream(config) << "output HEADLESS-1 resolution " << OUTPUT_WIDTH << "x" << OUTPUT_HEIGHT
@@ -123,8 +96,8 @@ Result<std::unique_ptr<WaylandSession>> WaylandSession::start(Compositor composi
                           << "xwayland disable\n"
                           << "default_border none\n";
     arguments = {"sway", "--config", config.string()};
-    environment.insert(environment.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                                           "WLR_RENDERER=pixman"});
+    environment = {
+        {"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
   } else {
     arguments = {"weston",
                  "--backend=headless-backend.so",
@@ -135,12 +108,12 @@ Result<std::unique_ptr<WaylandSession>> WaylandSession::start(Compositor composi
                  "--use-pixman",
                  "--idle-time=0"};
   }
-  const pid_t leader = VORLA_TRY(session->spawn(arguments, environment, as_nobody));
+  VORLA_TRY(session->spawn(arguments, environment, as_nobody));
+  ChildProcess& compositor_process = session->children_.front();
 
   const auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
   const auto waited_too_long = [&](std::string_view what) -> Result<void> {
-    if (child_ended(leader)) {
-      session->process_groups_.clear();
+    if (compositor_process.try_wait().value_or(std::nullopt)) {
       return fail(arguments.front() + " ended before " + std::string(what) + ": " +
                   session->compositor_log());
     }
@@ -175,93 +148,53 @@ Result<std::unique_ptr<WaylandSession>> WaylandSession::start(Compositor composi
 }
 
 WaylandSession::~WaylandSession() {
-  for (auto leader = process_groups_.rbegin(); leader != process_groups_.rend(); ++leader)
-    end_group(*leader);
+  for (auto child = children_.rbegin(); child != children_.rend(); ++child)
+    child->stop(STOP_LIMIT);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
 
-std::vector<std::string> WaylandSession::environment() const {
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string_view text = *variable;
-    bool replaced = false;
-    for (const std::string_view name : SESSION_VARIABLES)
-      replaced = replaced || text.starts_with(name);
-    if (!replaced)
-      variables.emplace_back(text);
-  }
-  variables.push_back("XDG_RUNTIME_DIR=" + runtime_dir_.string());
-  variables.push_back("HOME=" + folder_.string());
-  if (!wayland_display_.empty())
-    variables.push_back("WAYLAND_DISPLAY=" + wayland_display_);
-  if (!sway_socket_.empty())
-    variables.push_back("SWAYSOCK=" + sway_socket_);
-  return variables;
+EnvironmentChanges WaylandSession::environment() const {
+  return {{"XDG_RUNTIME_DIR", runtime_dir_.string()},
+          {"HOME", folder_.string()},
+          {"WAYLAND_DISPLAY", unless_empty(wayland_display_)},
+          {"SWAYSOCK", unless_empty(sway_socket_)},
+          {"DISPLAY", std::nullopt}};
 }
 
-Result<pid_t> WaylandSession::spawn(const std::vector<std::string>& arguments,
-                                    const std::vector<std::string>& extra_environment,
-                                    bool as_nobody) {
+Result<void> WaylandSession::spawn(const std::vector<std::string>& arguments,
+                                   const EnvironmentChanges& extra_environment, bool as_nobody) {
   std::vector<std::string> command;
   if (as_nobody) {
     command = {"setpriv", "--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY),
                "--clear-groups"};
   }
   command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& argument : command)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> variables = environment();
-  std::erase_if(variables, [&](const std::string& variable) {
-    const std::string name = variable.substr(0, variable.find('=') + 1);
-    return std::ranges::any_of(extra_environment,
-                               [&](const std::string& extra) { return extra.starts_with(name); });
-  });
-  variables.insert(variables.end(), extra_environment.begin(), extra_environment.end());
-  std::vector<char*> envp;
-  for (auto& variable : variables)
-    envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  EnvironmentChanges variables = environment();
+  for (const auto& [name, value] : extra_environment)
+    variables.insert_or_assign(name, value);
 
   // Everything the session's programs write goes to one log.
-  const std::string log = (folder_ / "session.log").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  const UniqueFd log(
+      open((folder_ / "session.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!log)
+    return fail("cannot open the session's log", os_error(errno));
   // A process group of its own, so that ending the session ends what it started too.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    return fail("cannot start " + arguments.front(), os_error(spawned));
-  process_groups_.push_back(pid);
-  return pid;
+  ChildCommand started = command_line(command);
+  started.streams = {.output = log.get(), .errors = log.get()};
+  started.environment = std::move(variables);
+  started.own_process_group = true;
+  auto child = ChildProcess::start(started);
+  if (!child)
+    return fail("cannot start " + arguments.front(), std::move(child.error()));
+  children_.push_back(std::move(*child));
+  return {};
 }
 
 Result<std::string> WaylandSession::run(const std::vector<std::string>& arguments) const {
-  // env(1) gives the program the session's variables and searches PATH for it.
-  std::vector<std::string> command;
-  for (const std::string& variable : environment()) {
-    const bool session_variable = std::ranges::any_of(
-        SESSION_VARIABLES, [&](std::string_view name) { return variable.starts_with(name); });
-    if (session_variable)
-      command.push_back(variable);
-  }
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const ProgramRun run =
-      VORLA_TRY(run_program("/usr/bin/env", command, {.time_limit = COMMAND_LIMIT}));
+  ChildCommand command = command_line(arguments);
+  command.environment = environment();
+  const ProgramRun run = VORLA_TRY(run_program(command, {.time_limit = COMMAND_LIMIT}));
   if (!run.succeeded())
     return fail(arguments.front() + " " + run.describe());
   return run.output;
@@ -282,8 +215,7 @@ Result<void> WaylandSession::sway_command(const std::string& command) const {
 }
 
 Result<void> WaylandSession::launch(const std::vector<std::string>& arguments) {
-  VORLA_TRY(spawn(arguments, {}, false));
-  return {};
+  return spawn(arguments, {}, false);
 }
 
 std::string WaylandSession::compositor_log() const {

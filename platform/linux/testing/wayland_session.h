@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/util/child_process.h"
 #include "core/util/error.h"
 
 namespace vorla::testing {
@@ -57,15 +56,17 @@ class WaylandSession {
  private:
   WaylandSession() = default;
 
-  Result<pid_t> spawn(const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& extra_environment, bool as_nobody);
-  std::vector<std::string> environment() const;
+  // Starts `arguments` in a process group of its own, ended with the session.
+  Result<void> spawn(const std::vector<std::string>& arguments,
+                     const EnvironmentChanges& extra_environment, bool as_nobody);
+  // The session's variables in place of the caller's.
+  EnvironmentChanges environment() const;
 
   std::filesystem::path folder_;
   std::filesystem::path runtime_dir_;
   std::string wayland_display_;
   std::string sway_socket_;
-  std::vector<pid_t> process_groups_;  // the compositor's first
+  std::vector<ChildProcess> children_;  // the compositor first
 };
 
 }  // namespace vorla::testing

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
+#include "core/util/child_process.h"
 #include "core/util/error.h"
 
 namespace vorla::testing {
@@ -14,9 +13,9 @@ class XvfbServer {
  public:
   static Result<XvfbServer> start();
 
-  XvfbServer(XvfbServer&& other) noexcept;
+  XvfbServer(XvfbServer&& other) noexcept = default;
   XvfbServer& operator=(XvfbServer&&) = delete;
-  ~XvfbServer();
+  ~XvfbServer() { stop(); }
 
   // ":N"
   const std::string& display_name() const { return display_name_; }
@@ -25,10 +24,10 @@ class XvfbServer {
   void stop();
 
  private:
-  XvfbServer(pid_t pid, std::string display_name)
-      : pid_(pid), display_name_(std::move(display_name)) {}
+  XvfbServer(ChildProcess server, std::string display_name)
+      : server_(std::move(server)), display_name_(std::move(display_name)) {}
 
-  pid_t pid_;
+  ChildProcess server_;
   std::string display_name_;
 };
 

@@ -73,9 +73,10 @@ Result<std::unique_ptr<PrivateBus>> PrivateBus::start() {
   std::ofstream(folder / "bus.conf") << config;
 
   std::unique_ptr<PrivateBus> bus(new PrivateBus(folder, "unix:path=" + socket.string()));
-  const std::vector<std::string> arguments = {"--config-file=" + (folder / "bus.conf").string(),
-                                              "--nofork", "--nosyslog"};
-  bus->daemon_.emplace(VORLA_TRY(ChildProcess::start("/usr/bin/dbus-daemon", arguments)));
+  bus->daemon_.emplace(VORLA_TRY(
+      ChildProcess::start({.program = "/usr/bin/dbus-daemon",
+                           .arguments = {"--config-file=" + (folder / "bus.conf").string(),
+                                         "--nofork", "--nosyslog"}})));
   VORLA_TRY(retry_while_running<DbusConnection>(
       *bus->daemon_,
       [&] { return DbusConnection::open(bus->address(), {}, std::chrono::seconds(5)); },
@@ -91,17 +92,11 @@ PrivateBus::~PrivateBus() {
 
 Result<std::unique_ptr<PortalMock>> PortalMock::start(const PrivateBus& bus,
                                                       const std::string& parameters) {
-  const std::vector<std::string> arguments = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
-                                              "/usr/bin/python3",
-                                              "-m",
-                                              "dbusmock",
-                                              "-t",
-                                              VORLA_PORTAL_MOCK,
-                                              "-l",
-                                              (bus.folder() / "portal_mock.log").string(),
-                                              "-p",
-                                              parameters};
-  auto process = VORLA_TRY(ChildProcess::start("/usr/bin/env", arguments));
+  auto process = VORLA_TRY(ChildProcess::start(
+      {.program = "/usr/bin/python3",
+       .arguments = {"-m", "dbusmock", "-t", VORLA_PORTAL_MOCK, "-l",
+                     (bus.folder() / "portal_mock.log").string(), "-p", parameters},
+       .environment = {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}}));
   auto control = VORLA_TRY(DbusConnection::open(bus.address(), {}, std::chrono::seconds(5)));
   sd_bus_set_method_call_timeout(control.get(), 10'000'000);
 

@@ -1,4 +1,4 @@
-#include "platform/detached_process.h"
+#include "core/util/child_process.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,9 +54,10 @@ TEST_F(DetachedProcessTest, ReturnsWhileTheProgramRunsAndLeavesNoChildBehind) {
   const auto trace = folder_ / "trace";
   const auto go = folder_ / "go";
   ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
-  const std::string arguments[] = {
-      "-c", "echo started > \"$1\"; read line < \"$2\"; echo done >> \"$1\"", "sh", trace, go};
-  ASSERT_TRUE(start_detached_process("/bin/sh", arguments));
+  ASSERT_TRUE(start_detached_process(
+      {.program = "/bin/sh",
+       .arguments = {"-c", "echo started > \"$1\"; read line < \"$2\"; echo done >> \"$1\"",
+                     "sh", trace, go}}));
 
   EXPECT_TRUE(file_becomes(trace, "started\n")) << "it runs on while we go on";
   EXPECT_EQ(children_of_this_process(), "") << "handed to init, not ours to reap";
@@ -65,13 +66,14 @@ TEST_F(DetachedProcessTest, ReturnsWhileTheProgramRunsAndLeavesNoChildBehind) {
 }
 
 TEST_F(DetachedProcessTest, SaysWhyAProgramCannotStart) {
-  auto missing = start_detached_process("vorla-no-such-program", {});
+  auto missing = start_detached_process({.program = "vorla-no-such-program"});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().display(), "vorla-no-such-program is not installed");
+  EXPECT_EQ(missing.error().display(),
+            "could not start vorla-no-such-program: not found in PATH");
 
   const auto not_executable = folder_ / "script";
   std::ofstream(not_executable) << "#!/bin/sh\n";
-  auto refused = start_detached_process(not_executable, {});
+  auto refused = start_detached_process({.program = not_executable});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display(),
             "could not start " + not_executable.string() + ": Permission denied");
