@@ -20,11 +20,13 @@ const std::filesystem::path& scratch_folder() {
   return folder;
 }
 
-void write_input_file(const std::filesystem::path& path, std::string_view input) {
+std::filesystem::path input_file(std::string_view name, std::string_view input) {
+  auto path = scratch_folder() / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(input.data(), static_cast<std::streamsize>(input.size()));
   if (!out.flush())
     fail_check("could not write " + path.string());
+  return path;
 }
 
 void fail_check(std::string_view what) {

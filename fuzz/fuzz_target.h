@@ -13,8 +13,8 @@ void fuzz_one(std::string_view input);
 // once, before the fork server starts, so that every child of one run shares it.
 const std::filesystem::path& scratch_folder();
 
-// Writes `input` to `path`, replacing what was there.
-void write_input_file(const std::filesystem::path& path, std::string_view input);
+// The file `name` in the scratch folder, holding `input` in place of what it held before.
+std::filesystem::path input_file(std::string_view name, std::string_view input);
 
 // Ends the run as a crash that the fuzzer keeps: a harness found the reader breaking a
 // promise its header makes.

@@ -4,9 +4,7 @@
 namespace vorla::fuzz {
 
 void fuzz_one(std::string_view input) {
-  const auto path = scratch_folder() / "history.json";
-  write_input_file(path, input);
-  (void)load_history(path);
+  (void)load_history(input_file("history.json", input));
 }
 
 }  // namespace vorla::fuzz

@@ -23,9 +23,7 @@ void fuzz_one(std::string_view input) {
   const auto [signature, contents] = split_at_nul(rest);
   const MinisignPublicKey key = parse_minisign_public_key(key_text).value_or(MinisignPublicKey{});
   (void)check_minisign_signer(signature, key);
-  const auto package = scratch_folder() / "package";
-  write_input_file(package, contents);
-  (void)verify_minisign(package, signature, key);
+  (void)verify_minisign(input_file("package", contents), signature, key);
 }
 
 }  // namespace vorla::fuzz

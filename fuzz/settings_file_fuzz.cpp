@@ -4,9 +4,7 @@
 namespace vorla::fuzz {
 
 void fuzz_one(std::string_view input) {
-  const auto path = scratch_folder() / "settings.json";
-  write_input_file(path, input);
-  DataFile file = settings_data_file(path);
+  DataFile file = settings_data_file(input_file("settings.json", input));
   (void)read_settings_file(file);
 }
 

@@ -4,9 +4,7 @@
 namespace vorla::fuzz {
 
 void fuzz_one(std::string_view input) {
-  const auto path = scratch_folder() / "stats.json";
-  write_input_file(path, input);
-  DataFile file = stats_data_file(path);
+  DataFile file = stats_data_file(input_file("stats.json", input));
   (void)load_stats(file);
 }
 

@@ -25,14 +25,12 @@ void check_flat(const fs::path& scratch, const fs::path& archive, const fs::path
 }  // namespace
 
 void fuzz_one(std::string_view input) {
-  const auto& scratch = scratch_folder();
-  const auto archive = scratch / "archive";
-  const auto unpacked = scratch / "unpacked";
-  write_input_file(archive, input);
+  const auto archive = input_file("archive", input);
+  const auto unpacked = scratch_folder() / "unpacked";
   fs::remove_all(unpacked);
   fs::create_directory(unpacked);
   (void)unpack_flat(archive, unpacked);
-  check_flat(scratch, archive, unpacked);
+  check_flat(scratch_folder(), archive, unpacked);
 }
 
 }  // namespace vorla::fuzz
