@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -19,5 +20,18 @@ std::filesystem::path input_file(std::string_view name, std::string_view input);
 // Ends the run as a crash that the fuzzer keeps: a harness found the reader breaking a
 // promise its header makes.
 [[noreturn]] void fail_check(std::string_view what);
+
+// A saved text no longer than this fits every data file; a longer one may not, and a file
+// that is not read back proves nothing.
+inline constexpr std::size_t MAX_COMPARED_SAVED_BYTES = 512 * 1024;
+
+// Ends the run unless `read_file`, given a file holding `saved` (the text the program
+// saves of `value`), reads `value` back unchanged: a data file must survive its own save.
+template <typename Value, typename ReadFile>
+void check_saved_reads_back(const Value& value, std::string_view saved, ReadFile&& read_file) {
+  if (saved.size() <= MAX_COMPARED_SAVED_BYTES &&
+      !(read_file(input_file("saved.json", saved)) == value))
+    fail_check("what was read reads back differently once saved");
+}
 
 }  // namespace vorla::fuzz
