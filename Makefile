@@ -17,8 +17,11 @@ TSAN_FLAGS = -DVORLA_SANITIZE=thread -DVORLA_BUILD_BENCH=OFF \
 	-DVORLA_SPEECH_LIBRARY_TREE=$(abspath $(BUILD_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+# The fuzz harnesses' own tree (scripts/fuzz), and how long `make fuzz` runs each harness.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build test tsan run bench clean
+.PHONY: deps configure build test tsan fuzz fuzz-smoke run bench clean
 
 deps:
 	scripts/install-deps
@@ -32,12 +35,23 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 2 --timeout 900
 	$(MAKE) tsan
+	$(MAKE) fuzz-smoke
 
 tsan: build
 	cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja $(CMAKE_FLAGS) $(TSAN_FLAGS)
 	cmake --build $(TSAN_BUILD_DIR) --target $(TSAN_TEST_PROGRAMS)
 	ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure --parallel 2 --timeout 900 \
 		-L '$(TSAN_TEST_LABELS)' -E '$(TSAN_SKIPPED_TESTS)'
+
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD_DIR=$(FUZZ_BUILD_DIR) scripts/fuzz
+
+# Twenty seconds for each harness from its seeds alone, two at a time: a quick look, kept
+# apart from the findings of longer runs.
+fuzz-smoke: deps
+	rm -rf $(FUZZ_BUILD_DIR)/smoke
+	FUZZ_SECONDS=20 FUZZ_BUILD_DIR=$(FUZZ_BUILD_DIR) FUZZ_OUTPUT_DIR=$(FUZZ_BUILD_DIR)/smoke \
+		scripts/fuzz
 
 run: build
 	$(BUILD_DIR)/app/vorla
@@ -46,4 +60,4 @@ bench: configure
 	cmake --build $(BUILD_DIR) --target bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
