@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/models/download_url.h"
+#include "core/net/download_url.h"
 #include "fuzz/fuzz_target.h"
 
 namespace vorla::fuzz {
