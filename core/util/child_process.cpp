@@ -60,10 +60,7 @@ Result<bool> ChildProcess::reap(int options) {
     return true;
   int wait_status = 0;
   rusage usage{};
-  pid_t result;
-  do {
-    result = wait4(pid_, &wait_status, options, &usage);
-  } while (result < 0 && errno == EINTR);
+  const pid_t result = wait_for_child(pid_, &wait_status, options, &usage);
   if (result < 0)
     return std::unexpected(os_error(errno));
   if (result == 0)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "core/util/close_on_exec.h"
 #include "core/util/executable_search.h"
+#include "core/util/file_descriptor.h"
 #include "core/util/forking_thread.h"
 
 extern char** environ;
@@ -141,28 +143,27 @@ enum class Life { Owned, Detached };
 }
 
 // The pipe on which a child reports why it could not start; a successful exec closes it
-// empty.
+// empty. The child uses the plain numbers: after the fork it only makes system calls.
 struct ReportPipe {
-  int read = -1;
-  int write = -1;
+  UniqueFd read;
+  UniqueFd write;
 };
 
 Result<ReportPipe> open_report_pipe() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0)
     return std::unexpected(os_error(errno));
-  return ReportPipe{ends[0], ends[1]};
+  return ReportPipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
 // In the parent, once the child holds the write end: waits until the program runs or the
 // child reports why it does not.
 Result<void> await_start(ReportPipe report, const ExecPlan& plan) {
-  close(report.write);
+  report.write.close();
   StartFailure failure{};
   ssize_t got;
-  while ((got = read(report.read, &failure, sizeof failure)) < 0 && errno == EINTR) {
+  while ((got = read(report.read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
-  close(report.read);
   if (got != sizeof failure)
     return {};
   if (failure.step == StartFailure::Step::WorkingFolder)
@@ -171,35 +172,31 @@ Result<void> await_start(ReportPipe report, const ExecPlan& plan) {
 }
 
 void reap(pid_t pid) {
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  wait_for_child(pid, nullptr, 0, nullptr);
 }
 
 Result<pid_t> fork_planned(const ExecPlan& plan, Life life) {
-  const ReportPipe report = VORLA_TRY(open_report_pipe());
+  ReportPipe report = VORLA_TRY(open_report_pipe());
+  const int report_fd = report.write.get();
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
-    close(report.read);
+    close(report.read.get());
     if (life == Life::Owned)
-      exec_in_child(plan, life, parent, report.write);
+      exec_in_child(plan, life, parent, report_fd);
     // The middle child: forks the program and leaves it to init.
     const pid_t program = fork();
     if (program == 0)
-      exec_in_child(plan, life, parent, report.write);
+      exec_in_child(plan, life, parent, report_fd);
     if (program < 0)
-      report_and_exit(report.write, StartFailure::Step::Setup);
+      report_and_exit(report_fd, StartFailure::Step::Setup);
     _exit(0);
   }
-  if (pid < 0) {
-    const int fork_error = errno;
-    close(report.read);
-    close(report.write);
-    return std::unexpected(os_error(fork_error));
-  }
+  if (pid < 0)
+    return std::unexpected(os_error(errno));
   if (life == Life::Detached)
     reap(pid);
-  if (auto started = await_start(report, plan); !started) {
+  if (auto started = await_start(std::move(report), plan); !started) {
     if (life == Life::Owned)
       reap(pid);
     return std::unexpected(std::move(started.error()));
@@ -208,6 +205,14 @@ Result<pid_t> fork_planned(const ExecPlan& plan, Life life) {
 }
 
 }  // namespace
+
+pid_t wait_for_child(pid_t pid, int* wait_status, int options, rusage* usage) {
+  pid_t result;
+  do {
+    result = wait4(pid, wait_status, options, usage);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 Result<pid_t> fork_owned_child(const ChildCommand& command) {
   const ExecPlan plan = VORLA_TRY(plan_exec(command));
