@@ -60,12 +60,12 @@ TEST(PortAudioCaptureTest, RecordsAToneFromTheSoundServerAtItsLevel) {
       },
       10s))
       << "the tone did not end; level " << current_level(audio);
-  const CapturedAudio captured = stop_capture(audio);
+  const RecordedSpeech recorded = stop_capture(audio);
   EXPECT_EQ(current_level(audio), 0.0f);
 
-  ASSERT_GT(captured.sample_rate, 0u);
-  ASSERT_GE(captured.channels, 1u);
-  const auto mono = to_mono_16k(captured);
+  ASSERT_GT(recorded.sample_rate, 0u);
+  ASSERT_GE(recorded.channels, 1u);
+  const std::vector<float>& mono = recorded.samples;
   // The tone's stretch, in 50 ms windows: about one second at 0.5 / sqrt(2).
   constexpr std::size_t kWindow = TARGET_SAMPLE_RATE / 20;
   std::vector<double> tone_levels;
