@@ -11,7 +11,8 @@
 //                               a pause after each (a fake is faster than a device; the
 //                               pauses let the thread take and convert as it would), and
 //                               40 ms more just before the stop: the release's whole wait for
-//                               the recording, stream close included.
+//                               the recording, stream close included (the fake's close joins
+//                               the thread that played its buffers, most of this time).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -65,7 +66,8 @@ void BM_StopCapture(benchmark::State& state) {
     script.emplace_back(
         std::vector<float>(first, first + static_cast<std::ptrdiff_t>(kDeviceBufferSamples)));
     const std::size_t end = start + kDeviceBufferSamples;
-    if (end % (kBuffersBetweenPauses * kDeviceBufferSamples) == 0 || end == last_pause)
+    const bool stretch_done = end % (kBuffersBetweenPauses * kDeviceBufferSamples) == 0;
+    if ((stretch_done && end < last_pause) || end == last_pause)
       script.emplace_back(FakeStreamPause{std::chrono::milliseconds(100)});
   }
   FakeCaptureHost::Setup setup;

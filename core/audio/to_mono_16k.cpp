@@ -29,37 +29,46 @@ Mono16kConverter::Mono16kConverter(std::uint32_t sample_rate, std::uint16_t chan
 
 void Mono16kConverter::push(std::span<const float> samples) {
   if (channels_ <= 1) {
-    for (const float sample : samples)
-      add(sample);
+    take(samples);
     return;
   }
+  mixed_.clear();
   if (!partial_frame_.empty()) {
     const auto rest = samples.first(std::min(channels_ - partial_frame_.size(), samples.size()));
     partial_frame_.insert(partial_frame_.end(), rest.begin(), rest.end());
     samples = samples.subspan(rest.size());
-    if (partial_frame_.size() < channels_)
-      return;
-    add(mean(partial_frame_));
-    partial_frame_.clear();
+    if (partial_frame_.size() == channels_) {
+      mixed_.push_back(mean(partial_frame_));
+      partial_frame_.clear();
+    }
   }
-  const std::size_t whole = samples.size() / channels_ * channels_;
-  for (std::size_t start = 0; start < whole; start += channels_)
-    add(mean(samples.subspan(start, channels_)));
-  partial_frame_.assign(samples.begin() + static_cast<std::ptrdiff_t>(whole), samples.end());
+  const std::size_t frames = samples.size() / channels_;
+  const std::size_t whole = frames * channels_;
+  const std::size_t first = mixed_.size();
+  mixed_.resize(first + frames);
+  for (std::size_t frame = 0; frame < frames; ++frame)
+    mixed_[first + frame] = mean(samples.subspan(frame * channels_, channels_));
+  partial_frame_.insert(partial_frame_.end(), samples.begin() + static_cast<std::ptrdiff_t>(whole),
+                        samples.end());
+  take(mixed_);
 }
 
-void Mono16kConverter::add(float mono) {
-  ++frames_;
+void Mono16kConverter::take(std::span<const float> mono) {
+  frames_ += mono.size();
   if (sample_rate_ == TARGET_SAMPLE_RATE) {
-    output_.push_back(mono);
+    output_.insert(output_.end(), mono.begin(), mono.end());
     return;
   }
-  block_.push_back(mono);
-  if (block_.size() < RESAMPLER_CHUNK)
-    return;
-  if (SincResampler* converter = resampler())
-    convert(block_, *converter);
-  block_.clear();
+  while (!mono.empty()) {
+    const auto part = mono.first(std::min(RESAMPLER_CHUNK - block_.size(), mono.size()));
+    block_.insert(block_.end(), part.begin(), part.end());
+    mono = mono.subspan(part.size());
+    if (block_.size() < RESAMPLER_CHUNK)
+      break;
+    if (SincResampler* converter = resampler())
+      convert(block_, *converter);
+    block_.clear();
+  }
 }
 
 void Mono16kConverter::convert(std::span<const float> block, SincResampler& converter) {

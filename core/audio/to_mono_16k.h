@@ -34,8 +34,9 @@ class Mono16kConverter {
   std::vector<float> finish() &&;
 
  private:
-  // Adds one mono sample, and feeds the converter once a block is complete.
-  void add(float mono);
+  // Takes mono samples: at 16 kHz as they are, else into the block, feeding the converter
+  // every time the block is complete.
+  void take(std::span<const float> mono);
   // Feeds the converter one block of RESAMPLER_CHUNK samples.
   void convert(std::span<const float> block, SincResampler& converter);
   // The converter, made for the first sample; empty when the rate cannot be converted.
@@ -46,6 +47,8 @@ class Mono16kConverter {
   std::size_t frames_ = 0;
   // The samples of a frame that the next push completes.
   std::vector<float> partial_frame_;
+  // The frames of the latest push, mixed down.
+  std::vector<float> mixed_;
   // Mono samples not yet fed to the converter: fewer than one block.
   std::vector<float> block_;
   std::optional<SincResampler> resampler_;
