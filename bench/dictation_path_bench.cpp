@@ -107,12 +107,17 @@ CapturedAudio heard() {
   return tone(440.0, kRate, kChannels, kSeconds);
 }
 
-// 10 s of a 48 kHz stereo tone in 10 ms buffers, once for each dictation of a run.
+// 10 s of a 48 kHz stereo tone in 10 ms buffers, once for each dictation of a run. The fake
+// delivers them at once; a pause before the last 40 ms lets the audio thread convert what
+// came before, as it does while a real device delivers them over 10 s.
 FakeCaptureHost::Setup microphone(int dictations) {
   const CapturedAudio audio = heard();
   const std::size_t buffer = kRate / 100 * kChannels;
+  const std::size_t last_pause = audio.samples.size() - 4 * buffer;
   std::vector<FakeStreamEvent> script;
   for (std::size_t start = 0; start < audio.samples.size(); start += buffer) {
+    if (start == last_pause)
+      script.emplace_back(FakeStreamPause{std::chrono::milliseconds(100)});
     const auto first = audio.samples.begin() + static_cast<std::ptrdiff_t>(start);
     script.emplace_back(std::vector<float>(first, first + static_cast<std::ptrdiff_t>(buffer)));
   }
