@@ -73,7 +73,7 @@ int run() {
     fmt::print(stderr, "no sound reached the recording\n");
     return 1;
   }
-  const CapturedAudio first = stop_capture(audio);
+  const RecordedSpeech first = stop_capture(audio);
   fmt::print("device: {} Hz, {} channels\n", first.sample_rate, first.channels);
   // The first sound of the first start also waits for the null sink to leave the long block
   // it rendered before paplay asked for low latency; only its start time says much.

@@ -7,11 +7,13 @@
 //                       finish_recording, which stops the audio thread's recording and starts
 //                       a pipeline thread (run_pipeline); timed until the shell hears `stats`.
 //   BM_Steps/ours       the same steps called one after another on one thread, each timed on
-//                       its own (counters, microseconds per dictation): stop, conversion, the
-//                       three statuses, rules cleanup, paste, history and statistics written.
-//   BM_Steps/peer       the same steps with libsoxr (after the same mix-down) for the
-//                       conversion and a plain nlohmann dump(2) into the files in place,
-//                       without fsync, for the records.
+//                       its own (counters, microseconds per dictation): stop (which converts
+//                       the recording's last moments; the rest was converted while it ran),
+//                       the three statuses, rules cleanup, paste, history and statistics
+//                       written.
+//   BM_Steps/peer       the same steps with libsoxr (after the same mix-down) converting the
+//                       whole recording after the stop, and a plain nlohmann dump(2) into the
+//                       files in place, without fsync, for the records.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,12 +102,22 @@ class BenchShell final : public Shell {
   Instant stats_at_;
 };
 
-// 10 s of a 48 kHz stereo tone in 10 ms buffers, once for each dictation of a run.
+// What the microphone hears in each dictation.
+CapturedAudio heard() {
+  return tone(440.0, kRate, kChannels, kSeconds);
+}
+
+// 10 s of a 48 kHz stereo tone in 10 ms buffers, once for each dictation of a run. The fake
+// delivers them at once; a pause before the last 40 ms lets the audio thread convert what
+// came before, as it does while a real device delivers them over 10 s.
 FakeCaptureHost::Setup microphone(int dictations) {
-  const CapturedAudio audio = tone(440.0, kRate, kChannels, kSeconds);
+  const CapturedAudio audio = heard();
   const std::size_t buffer = kRate / 100 * kChannels;
+  const std::size_t last_pause = audio.samples.size() - 4 * buffer;
   std::vector<FakeStreamEvent> script;
   for (std::size_t start = 0; start < audio.samples.size(); start += buffer) {
+    if (start == last_pause)
+      script.emplace_back(FakeStreamPause{std::chrono::milliseconds(100)});
     const auto first = audio.samples.begin() + static_cast<std::ptrdiff_t>(start);
     script.emplace_back(std::vector<float>(first, first + static_cast<std::ptrdiff_t>(buffer)));
   }
@@ -205,7 +217,8 @@ BENCHMARK(BM_ReleaseToStats)
 // The steps of a dictation outside recognition, with the conversion and the records
 // exchangeable.
 struct PathParts {
-  std::vector<float> (*to_mono_16k)(const CapturedAudio&);
+  // What is left to convert once the recording has stopped.
+  std::function<std::vector<float>(RecordedSpeech&)> convert;
   // Writes the history and the statistics and sends their two events.
   std::function<void(const FinishedDictation&)> record;
 };
@@ -232,9 +245,9 @@ void run_steps(benchmark::State& bench, Program& program, const PathParts& parts
       seconds_by_step[step] += std::chrono::duration<double>(now - mark).count();
       mark = now;
     };
-    const CapturedAudio audio = stop_capture(program.state->audio);
+    RecordedSpeech recorded = stop_capture(program.state->audio);
     step_done("stop_us");
-    const std::vector<float> samples = parts.to_mono_16k(audio);
+    const std::vector<float> samples = parts.convert(recorded);
     benchmark::DoNotOptimize(samples.data());
     step_done("convert_us");
     set_status(program.state, status::Transcribing{});
@@ -267,12 +280,14 @@ void BM_Steps_ours(benchmark::State& bench) {
   Program program(kDictations);
   AppState& state = *program.state;
   run_steps(bench, program,
-            {.to_mono_16k = converter("ours"), .record = [&](const FinishedDictation& finished) {
-               state.records.record_dictation(finished, [&](RecordChange change) {
-                 state.shell->emit_event(change == RecordChange::History ? "history" : "stats",
-                                         "null");
-               });
-             }});
+            {.convert = [](RecordedSpeech& recorded) { return std::move(recorded.samples); },
+             .record =
+                 [&](const FinishedDictation& finished) {
+                   state.records.record_dictation(finished, [&](RecordChange change) {
+                     state.shell->emit_event(change == RecordChange::History ? "history" : "stats",
+                                             "null");
+                   });
+                 }});
 }
 BENCHMARK(BM_Steps_ours)
     ->Name("BM_Steps/ours")
@@ -285,11 +300,14 @@ void BM_Steps_peer(benchmark::State& bench) {
   AppState& state = *program.state;
   PlainRecords records(state.paths.history_file, state.paths.stats_file, false);
   run_steps(bench, program,
-            {.to_mono_16k = converter("soxr_hq"), .record = [&](const FinishedDictation& finished) {
-               records.record_dictation(finished);
-               state.shell->emit_event("history", "null");
-               state.shell->emit_event("stats", "null");
-             }});
+            {.convert = [convert = converter("soxr_hq"),
+                         audio = heard()](RecordedSpeech&) { return convert(audio); },
+             .record =
+                 [&](const FinishedDictation& finished) {
+                   records.record_dictation(finished);
+                   state.shell->emit_event("history", "null");
+                   state.shell->emit_event("stats", "null");
+                 }});
 }
 BENCHMARK(BM_Steps_peer)
     ->Name("BM_Steps/peer")

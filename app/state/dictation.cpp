@@ -3,7 +3,6 @@
 #include "app/state/permissions_json.h"
 #include "app/state/state_log.h"
 #include "app/state/status_control.h"
-#include "core/audio/to_mono_16k.h"
 #include "core/pipeline/dictation_text.h"
 #include "core/pipeline/rules_formatter.h"
 
@@ -16,12 +15,6 @@ constexpr const char* kNoGlobalShortcuts =
     "Skrivebordet gir ingen global hurtigtast. Knytt «vorla toggle» til en tastatursnarvei.";
 constexpr const char* kTextLeftOnClipboard =
     "Teksten ligger på utklippstavlen. Lim inn med Ctrl+V.";
-
-double recording_seconds(const CapturedAudio& recording) {
-  if (recording.sample_rate == 0 || recording.channels == 0)
-    return 0.0;
-  return static_cast<double>(recording.samples.size()) / recording.sample_rate / recording.channels;
-}
 
 // Starts the listener, retrying every LISTENER_RETRY_DELAY while the keyboard cannot be
 // observed. Empty when the listener cannot be installed at all (the hotkey error then says
@@ -126,10 +119,10 @@ void finish_recording(const std::shared_ptr<AppState>& state) {
   if (!std::holds_alternative<status::Recording>(current_status(*state)))
     return;
 
-  CapturedAudio recording = stop_capture(state->audio);
+  RecordedSpeech recording = stop_capture(state->audio);
   play_cue_if_wanted(state, Cue::Stop);
   // An empty recording (no rate or no channels) has no length either.
-  if (recording_seconds(recording) < MIN_RECORDING_SECONDS) {
+  if (recording.seconds() < MIN_RECORDING_SECONDS) {
     change_status(state, [](const Status& current) -> std::optional<Status> {
       if (!std::holds_alternative<status::Recording>(current))
         return std::nullopt;
@@ -145,19 +138,17 @@ void finish_recording(const std::shared_ptr<AppState>& state) {
     state_log->info("the program is quitting; the recording is dropped");
 }
 
-void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recording) {
+void run_pipeline(const std::shared_ptr<AppState>& state, RecordedSpeech recording) {
   const std::shared_ptr<SpeechEngine> engine = state->speech_engine.get();
   if (!engine) {
     set_error(state, "Talemodellen er ikke lastet enda.");
     return;
   }
   const Settings settings = state->settings.current();
-  const double seconds = recording_seconds(recording);
 
   set_status(state, status::Transcribing{});
-  const std::vector<float> samples = to_mono_16k(std::move(recording));
   auto text = transcribe_and_clean(
-      *engine, samples, settings.language, settings.vocabulary,
+      *engine, recording.samples, settings.language, settings.vocabulary,
       [&]() -> std::shared_ptr<const TextFormatter> {
         set_status(state, status::Formatting{});
         if (auto formatter = state->formatter.get())
@@ -193,7 +184,7 @@ void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recordin
   state->records.record_dictation(
       FinishedDictation{.raw = transcript.text,
                         .formatted = cleaned.text,
-                        .audio_seconds = seconds,
+                        .audio_seconds = recording.seconds(),
                         .transcribe_ms = transcript.transcribe_ms,
                         .format_ms = cleaned.format_ms},
       [&](RecordChange change) {

@@ -5,7 +5,7 @@
 #include <stop_token>
 
 #include "app/state/app_state.h"
-#include "core/audio/captured_audio.h"
+#include "core/audio/recorded_speech.h"
 
 namespace vorla {
 
@@ -26,6 +26,6 @@ void start_recording(const std::shared_ptr<AppState>& state);
 void finish_recording(const std::shared_ptr<AppState>& state);
 
 // One dictation's task on "vorla-pipeline": transcribe, clean up, paste, record.
-void run_pipeline(const std::shared_ptr<AppState>& state, CapturedAudio recording);
+void run_pipeline(const std::shared_ptr<AppState>& state, RecordedSpeech recording);
 
 }  // namespace vorla

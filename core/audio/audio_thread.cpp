@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "core/audio/audio_log.h"
 #include "core/audio/capture_buffer.h"
+#include "core/audio/to_mono_16k.h"
 
 namespace vorla {
 namespace {
@@ -16,11 +18,36 @@ namespace {
 constexpr const char* kUnsupportedFormat =
     "Sample format is not supported; supported formats are F32 and I16";
 
+// How often a running recording's new samples are converted to 16 kHz mono, so that a stop
+// finds at most this much, and the converter's flush, left to convert.
+constexpr std::chrono::milliseconds kConversionInterval{50};
+
 // A running recording. The stream is declared last so that it closes first.
 struct ActiveRecording {
+  ActiveRecording(std::shared_ptr<CaptureBuffer> buffer, const StreamConfig& config,
+                  std::unique_ptr<InputStream> stream)
+      : buffer(std::move(buffer)),
+        sample_rate(config.sample_rate),
+        channels(config.channels),
+        converter(config.sample_rate, config.channels),
+        stream(std::move(stream)) {
+    // Room for a second of samples: a take then copies without allocating under the lock.
+    arrived.reserve(std::size_t{sample_rate} * channels);
+  }
+
+  // Converts what the device has delivered since the last time, outside the buffer's lock.
+  void convert_arrived() {
+    buffer->take_into(arrived);
+    captured_samples += arrived.size();
+    converter.push(arrived);
+  }
+
   std::shared_ptr<CaptureBuffer> buffer;
   std::uint32_t sample_rate;
   std::uint16_t channels;
+  Mono16kConverter converter;
+  std::size_t captured_samples = 0;
+  std::vector<float> arrived;
   std::unique_ptr<InputStream> stream;
 };
 
@@ -52,19 +79,29 @@ std::expected<ActiveRecording, AudioError> open_recording(CaptureHost& host,
 
   audio_log->info("recording from the default input: {} Hz, {} channels", config->sample_rate,
                   config->channels);
-  return ActiveRecording{std::move(buffer), config->sample_rate, config->channels,
-                         std::move(*stream)};
+  return ActiveRecording(std::move(buffer), *config, std::move(*stream));
 }
 
-CapturedAudio finish(ActiveRecording recording) {
+RecordedSpeech finish(ActiveRecording& recording) {
   recording.stream.reset();  // no sample arrives after this
-  return CapturedAudio{recording.buffer->take(), recording.sample_rate, recording.channels};
+  recording.convert_arrived();
+  return RecordedSpeech{std::move(recording.converter).finish(), recording.sample_rate,
+                        recording.channels, recording.captured_samples};
 }
 
 void run_command_loop(Receiver<AudioCommand> commands, std::shared_ptr<CaptureHost> host,
                       std::shared_ptr<LevelCell> level) {
   std::optional<ActiveRecording> active;
-  while (auto command = commands.recv()) {
+  for (;;) {
+    // While recording, the thread wakes now and then to convert what has arrived.
+    std::optional<AudioCommand> command =
+        active ? commands.recv_for(kConversionInterval) : commands.recv();
+    if (!command) {
+      if (commands.closed())
+        return;
+      active->convert_arrived();
+      continue;
+    }
     if (auto* start = std::get_if<StartCommand>(&*command)) {
       auto outcome = open_recording(*host, level);
       std::move(start->reply).send(outcome ? StartReply{} : std::unexpected(outcome.error()));
@@ -74,13 +111,13 @@ void run_command_loop(Receiver<AudioCommand> commands, std::shared_ptr<CaptureHo
         active.emplace(std::move(*outcome));
     } else {
       auto& stop = std::get<StopCommand>(*command);
-      CapturedAudio captured;
-      if (active) {
-        captured = finish(std::move(*active));
-        active.reset();
-      }
+      RecordedSpeech recorded;
+      if (active)
+        recorded = finish(*active);
       level->store(0.0f);
-      std::move(stop.reply).send(std::move(captured));
+      std::move(stop.reply).send(std::move(recorded));
+      // Its buffers are freed once the release, which waits for the reply, has it.
+      active.reset();
     }
   }
 }
@@ -110,11 +147,11 @@ std::expected<void, AudioError> start_capture(const AudioHandle& audio) {
   return std::move(answer).recv().value_or(std::unexpected(AudioError::thread_gone()));
 }
 
-CapturedAudio stop_capture(const AudioHandle& audio) {
-  auto [reply, answer] = make_oneshot<CapturedAudio>();
+RecordedSpeech stop_capture(const AudioHandle& audio) {
+  auto [reply, answer] = make_oneshot<RecordedSpeech>();
   if (!audio.commands.send(StopCommand{std::move(reply)}))
     return {};
-  return std::move(answer).recv().value_or(CapturedAudio{});
+  return std::move(answer).recv().value_or(RecordedSpeech{});
 }
 
 float current_level(const AudioHandle& audio) {

@@ -7,8 +7,8 @@
 
 #include "core/audio/audio_error.h"
 #include "core/audio/capture_host.h"
-#include "core/audio/captured_audio.h"
 #include "core/audio/level_cell.h"
+#include "core/audio/recorded_speech.h"
 #include "core/util/channel.h"
 #include "core/util/oneshot.h"
 #include "core/util/thread.h"
@@ -25,7 +25,7 @@ struct StartCommand {
   OneshotSender<StartReply> reply;
 };
 struct StopCommand {
-  OneshotSender<CapturedAudio> reply;
+  OneshotSender<RecordedSpeech> reply;
 };
 using AudioCommand = std::variant<StartCommand, StopCommand>;
 
@@ -38,18 +38,20 @@ struct AudioHandle {
   std::shared_ptr<const LevelCell> level;
 };
 
-// Starts the thread "vorla-audio", which owns the input stream and answers commands in
-// arrival order until every copy of the handle is gone; the last copy joins it. Stops the
-// process when the thread cannot be created.
+// Starts the thread "vorla-audio", which owns the input stream, converts a running
+// recording as its samples arrive, and answers commands in arrival order until every copy
+// of the handle is gone; the last copy joins it. Stops the process when the thread cannot
+// be created.
 AudioHandle spawn_audio_thread(std::shared_ptr<CaptureHost> host);
 
 // Starts recording the default input device, replacing a recording that is running.
 // Blocks until the audio thread has opened and started the stream.
 std::expected<void, AudioError> start_capture(const AudioHandle& audio);
 
-// Ends the recording and returns its samples; the empty recording when none was running or
-// the audio thread is gone.
-CapturedAudio stop_capture(const AudioHandle& audio);
+// Ends the recording and returns it converted for speech recognition; the audio thread
+// converts a recording while it runs, so only its last moments are left for the stop. The
+// empty recording when none was running or the audio thread is gone.
+RecordedSpeech stop_capture(const AudioHandle& audio);
 
 // The root mean square of the latest capture buffer; 0.0 after a stop.
 float current_level(const AudioHandle& audio);

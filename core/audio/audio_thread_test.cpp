@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/audio/testing/fake_capture_host.h"
+#include "core/audio/testing/test_signals.h"
 #include "core/audio/to_mono_16k.h"
 #include "core/util/testing/log_capture.h"
 
@@ -27,8 +28,10 @@ struct Rig {
   AudioHandle audio;
 };
 
+// At 16 kHz mono a recording passes its conversion unchanged: the samples come out as the
+// device delivered them.
 FakeCaptureHost::Setup playing(std::vector<Script> scripts,
-                               StreamConfig config = {48000, 1, SampleFormat::F32}) {
+                               StreamConfig config = {TARGET_SAMPLE_RATE, 1, SampleFormat::F32}) {
   FakeCaptureHost::Setup setup;
   setup.config = config;
   setup.scripts = std::move(scripts);
@@ -36,12 +39,53 @@ FakeCaptureHost::Setup playing(std::vector<Script> scripts,
 }
 
 TEST(AudioThreadTest, RecordsEveryBufferInOrderWithTheDeviceConfiguration) {
-  Rig rig(playing({{Floats{0.25f, -0.5f}, Floats{}, Floats{1.0f, 0.125f}}},
-                  {44100, 2, SampleFormat::F32}));
+  // Frames mixed down in order, one of them split between two buffers.
+  Rig rig(playing({{Floats{0.25f, -0.5f}, Floats{}, Floats{1.0f}, Floats{0.125f, 0.5f, 0.0f}}},
+                  {TARGET_SAMPLE_RATE, 2, SampleFormat::F32}));
   ASSERT_TRUE(start_capture(rig.audio).has_value());
   ASSERT_TRUE(rig.host->wait_until_played(1));
-  EXPECT_EQ(stop_capture(rig.audio), (CapturedAudio{{0.25f, -0.5f, 1.0f, 0.125f}, 44100, 2}));
+  EXPECT_EQ(stop_capture(rig.audio),
+            (RecordedSpeech{{-0.125f, 0.5625f, 0.25f}, TARGET_SAMPLE_RATE, 2, 6}));
   EXPECT_EQ(rig.host->history(), (std::vector<std::string>{"build 1", "start 1", "close 1"}));
+}
+
+// The audio thread converts while the device delivers, in whatever pieces it has taken by
+// then (the pauses let it take some mid-recording, frames split between them), and the
+// recording comes out as the conversion of the whole of it would give.
+TEST(AudioThreadTest, ConvertsWhileRecordingExactlyAsTheWholeRecordingConverts) {
+  for (const StreamConfig config :
+       {StreamConfig{48000, 2, SampleFormat::F32}, StreamConfig{44100, 1, SampleFormat::F32},
+        StreamConfig{8000, 2, SampleFormat::I16}}) {
+    CapturedAudio whole{{}, config.sample_rate, config.channels};
+    Script script;
+    for (int stretch = 0; stretch < 4; ++stretch) {
+      if (stretch > 0)
+        script.emplace_back(FakeStreamPause{std::chrono::milliseconds(60)});
+      // An odd number of odd lengths: a stereo frame is split between the stretches, and
+      // no buffer holds whole converter blocks.
+      for (int buffer = 0; buffer < 21; ++buffer) {
+        const std::size_t length = 331 + 2 * (buffer % 5) * 97;
+        const auto tone = test_signals::sine(440.0, config.sample_rate, length);
+        if (config.format == SampleFormat::I16) {
+          Shorts shorts;
+          for (const float sample : tone) {
+            shorts.push_back(static_cast<std::int16_t>(sample * 32767.0f));
+            whole.samples.push_back(static_cast<float>(shorts.back()) / 32768.0f);
+          }
+          script.emplace_back(std::move(shorts));
+        } else {
+          whole.samples.insert(whole.samples.end(), tone.begin(), tone.end());
+          script.emplace_back(tone);
+        }
+      }
+    }
+    Rig rig(playing({script}, config));
+    ASSERT_TRUE(start_capture(rig.audio).has_value());
+    ASSERT_TRUE(rig.host->wait_until_played(1));
+    const RecordedSpeech recorded = stop_capture(rig.audio);
+    EXPECT_EQ(recorded.captured_samples, whole.samples.size()) << config.sample_rate;
+    EXPECT_EQ(recorded.samples, to_mono_16k(whole)) << config.sample_rate;
+  }
 }
 
 TEST(AudioThreadTest, ConvertsSixteenBitSamplesToFloats) {
@@ -82,7 +126,7 @@ TEST(AudioThreadTest, LevelIsTheRootMeanSquareOfTheLatestBufferAndZeroAfterAStop
 
 TEST(AudioThreadTest, StopWithoutARecordingGivesTheEmptyRecording) {
   Rig rig(playing({}));
-  EXPECT_EQ(stop_capture(rig.audio), CapturedAudio{});
+  EXPECT_EQ(stop_capture(rig.audio), RecordedSpeech{});
   EXPECT_TRUE(rig.host->history().empty());
 }
 
@@ -135,7 +179,7 @@ TEST(AudioThreadTest, StartFailuresCarryTheirTextAndLeaveNothingOpen) {
     ASSERT_FALSE(started.has_value()) << c.name;
     EXPECT_EQ(started.error().message(), c.message) << c.name;
     EXPECT_EQ(rig.host->history(), c.history) << c.name;
-    EXPECT_EQ(stop_capture(rig.audio), CapturedAudio{}) << c.name;
+    EXPECT_EQ(stop_capture(rig.audio), RecordedSpeech{}) << c.name;
   }
 }
 
@@ -145,7 +189,7 @@ TEST(AudioThreadTest, AFailedStartEndsTheRunningRecording) {
   ASSERT_TRUE(rig.host->wait_until_played(1));
   rig.host->set_device_present(false);
   EXPECT_EQ(start_capture(rig.audio), std::unexpected(AudioError::no_device()));
-  EXPECT_EQ(stop_capture(rig.audio), CapturedAudio{});
+  EXPECT_EQ(stop_capture(rig.audio), RecordedSpeech{});
   EXPECT_EQ(rig.host->history(), (std::vector<std::string>{"build 1", "start 1", "close 1"}));
 }
 
@@ -163,10 +207,10 @@ TEST(AudioThreadTest, StreamErrorsAreLoggedAndTheSamplesKept) {
 TEST(AudioThreadTest, AStopQueuedBehindAStartIsAnsweredAfterIt) {
   Rig rig(playing({}, {22050, 1, SampleFormat::F32}));
   auto [start_reply, start_answer] = make_oneshot<StartReply>();
-  auto [stop_reply, stop_answer] = make_oneshot<CapturedAudio>();
+  auto [stop_reply, stop_answer] = make_oneshot<RecordedSpeech>();
   ASSERT_TRUE(rig.audio.commands.send(StartCommand{std::move(start_reply)}));
   ASSERT_TRUE(rig.audio.commands.send(StopCommand{std::move(stop_reply)}));
-  EXPECT_EQ(std::move(stop_answer).recv(), (CapturedAudio{{}, 22050, 1}));
+  EXPECT_EQ(std::move(stop_answer).recv(), (RecordedSpeech{{}, 22050, 1, 0}));
   EXPECT_EQ(std::move(start_answer).recv(), StartReply{});
 }
 
@@ -184,7 +228,7 @@ TEST(AudioThreadTest, AnUnreachableThreadFailsStartsAndGivesEmptyStops) {
     const auto started = start_capture(audio);
     ASSERT_FALSE(started.has_value());
     EXPECT_EQ(started.error().message(), "Lydtråden svarer ikke.");
-    EXPECT_EQ(stop_capture(audio), CapturedAudio{});
+    EXPECT_EQ(stop_capture(audio), RecordedSpeech{});
   }
   { auto last = std::move(ignored); }
   ignorer.join();
@@ -201,10 +245,16 @@ TEST(AudioThreadTest, AThirtyMinuteRecordingIsKeptWhole) {
   ASSERT_TRUE(start_capture(rig.audio).has_value());
   ASSERT_TRUE(rig.host->wait_until_played(1, std::chrono::seconds(60)));
   const auto recording = stop_capture(rig.audio);
-  ASSERT_EQ(recording.samples.size(), kBuffers * kBuffer);
-  EXPECT_EQ(recording.samples[kBuffer * 57], 0.57f);
-  EXPECT_EQ(recording.samples.back(), static_cast<float>((kBuffers - 1) % 100) / 100.0f);
-  EXPECT_EQ(to_mono_16k(recording).size(), 2 * kBuffers * kBuffer);
+  EXPECT_EQ(recording.captured_samples, kBuffers * kBuffer);
+  EXPECT_EQ(recording.seconds(), 30.0 * 60.0);
+  // Upsampled to twice as many samples; the middle of each buffer keeps its level.
+  ASSERT_EQ(recording.samples.size(), 2 * kBuffers * kBuffer);
+  const auto middle_of_buffer = [&](std::size_t buffer) {
+    return recording.samples[2 * (buffer * kBuffer + kBuffer / 2)];
+  };
+  EXPECT_NEAR(middle_of_buffer(57), 0.57f, 1e-4);
+  EXPECT_NEAR(middle_of_buffer(kBuffers - 1), static_cast<float>((kBuffers - 1) % 100) / 100.0f,
+              1e-4);
 }
 
 TEST(AudioThreadTest, TheLastHandleToGoJoinsTheThread) {

@@ -42,9 +42,10 @@ std::optional<float> CaptureBuffer::append(SampleBuffer buffer) {
       buffer);
 }
 
-std::vector<float> CaptureBuffer::take() {
+void CaptureBuffer::take_into(std::vector<float>& samples) {
   std::lock_guard lock(mutex_);
-  return std::exchange(samples_, {});
+  samples.assign(samples_.begin(), samples_.end());
+  samples_.clear();
 }
 
 }  // namespace vorla

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
+#include <span>
 
 #include "core/audio/testing/test_signals.h"
 #include "core/util/testing/log_capture.h"
@@ -52,6 +54,50 @@ TEST(ToMono16kTest, MixesChannelsByTheirMeanAndKeeps16kAsItIs) {
   EXPECT_EQ(to_mono_16k({mono, 16000, 1}), mono);
   EXPECT_EQ(to_mono_16k({mono, 16000, 0}), mono);
   EXPECT_TRUE(to_mono_16k(CapturedAudio{}).empty());
+}
+
+// Fed in pieces as a recording arrives, the converter gives exactly what the whole
+// recording at once gives: every rate, channel count and way of cutting the samples, from
+// no sample and a partial frame up to several seconds.
+TEST(ToMono16kTest, ConvertingAsTheSamplesArriveGivesTheSameSamplesAsAllAtOnce) {
+  struct Pieces {
+    const char* name;
+    std::vector<std::size_t> lengths;  // repeated until the recording is used up
+  };
+  const Pieces cutting[] = {
+      {"single samples", {1}},
+      {"odd sizes and nothing", {7, 331, 0, 1, 1023, 1025, 2}},
+      {"large blocks", {65536}},
+      {"block and frame edges", {2047, 1, 2049}},
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (const std::uint32_t rate : {48000u, 44100u, 16000u, 8000u}) {
+    for (const std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}}) {
+      for (const std::size_t frames : {0uz, 1uz, 2uz, 1023uz, 1024uz, 1025uz, 3uz * rate}) {
+        for (const std::size_t extra : {0uz, 1uz}) {  // a trailing partial frame
+          if (extra > 0 && channels == 1)
+            continue;
+          CapturedAudio audio{std::vector<float>(frames * channels + extra), rate, channels};
+          for (float& sample : audio.samples)
+            sample = noise(random);
+          const std::vector<float> at_once = to_mono_16k(audio);
+          for (const Pieces& pieces : cutting) {
+            Mono16kConverter converter(rate, channels);
+            std::span<const float> rest = audio.samples;
+            for (std::size_t piece = 0; !rest.empty(); ++piece) {
+              const std::size_t length = pieces.lengths[piece % pieces.lengths.size()];
+              converter.push(rest.first(std::min(length, rest.size())));
+              rest = rest.subspan(std::min(length, rest.size()));
+            }
+            EXPECT_EQ(std::move(converter).finish(), at_once)
+                << rate << " Hz, " << channels << " channels, " << audio.samples.size()
+                << " samples, " << pieces.name;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(ToMono16kTest, ARateThatCannotBeConvertedIsLoggedAndGivesNothing) {

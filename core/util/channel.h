@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -111,6 +112,22 @@ class Receiver {
     if (!arrived)
       return std::nullopt;
     return pop_locked();
+  }
+
+  // As recv, but waits at most `timeout`: empty also when it passes first, with the channel
+  // still open (closed() tells the two apart).
+  template <typename Rep, typename Period>
+  std::optional<T> recv_for(std::chrono::duration<Rep, Period> timeout) {
+    std::unique_lock lock(shared_->mutex);
+    shared_->ready.wait_for(lock, timeout,
+                            [&] { return !shared_->queue.empty() || shared_->senders == 0; });
+    return pop_locked();
+  }
+
+  // True once every sender is gone and nothing is left to receive.
+  bool closed() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->senders == 0 && shared_->queue.empty();
   }
 
   // The next queued value, if there is one, without waiting.

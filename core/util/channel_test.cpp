@@ -70,5 +70,18 @@ TEST(ChannelTest, AStopRequestEndsAWaitingRecvOnceTheQueueIsDrained) {
   EXPECT_EQ(receiver.recv(stop.get_token()), std::nullopt);
 }
 
+TEST(ChannelTest, ATimedRecvGivesUpWithTheChannelOpenOrEndsWhenItCloses) {
+  auto [sender, receiver] = make_channel<int>();
+  EXPECT_EQ(receiver.recv_for(std::chrono::milliseconds(1)), std::nullopt);
+  EXPECT_FALSE(receiver.closed()) << "a time-out is no close";
+
+  // Long time-outs: a value that comes, and then the close, end the waits at once.
+  std::thread sending([sender = std::move(sender)] { sender.send(5); });
+  EXPECT_EQ(receiver.recv_for(std::chrono::hours(1)), 5);
+  EXPECT_EQ(receiver.recv_for(std::chrono::hours(1)), std::nullopt);
+  EXPECT_TRUE(receiver.closed());
+  sending.join();
+}
+
 }  // namespace
 }  // namespace vorla

@@ -11,6 +11,7 @@
 #include "engine/whisper/segment_text.h"
 #include "engine/whisper/speech_backends.h"
 #include "engine/whisper/whisper_language.h"
+#include "engine/whisper/whisper_log.h"
 #include "engine/whisper/whisper_params.h"
 
 namespace vorla {
@@ -102,14 +103,19 @@ Result<std::vector<std::string>> WhisperEngine::recognise(std::span<const float>
     return fail("whisper-state er låst av en feil");
   const PoisonOnUnwind poison_on_unwind(poisoned_);
 
+  if (params.vad && !vad_) {
+    auto loaded = VoiceActivityFilter::load(params.vad_model_path, VOICE_ACTIVITY_THREADS);
+    if (!loaded)
+      return fail("whisper_full feilet", std::move(loaded.error()));
+    vad_.emplace(std::move(*loaded));
+  }
+  // What the libraries tell of each transcription (the speech found, the decoding) comes
+  // with every dictation, so it goes to the debug log; what they tell of loading a model,
+  // and every warning and error, stays at its own level.
+  const WhisperLogThreshold narration_at_debug(GGML_LOG_LEVEL_NONE, GGML_LOG_LEVEL_WARN);
+
   std::vector<float> speech;
   if (params.vad) {
-    if (!vad_) {
-      auto loaded = VoiceActivityFilter::load(params.vad_model_path, VOICE_ACTIVITY_THREADS);
-      if (!loaded)
-        return fail("whisper_full feilet", std::move(loaded.error()));
-      vad_.emplace(std::move(*loaded));
-    }
     auto found = vad_->speech_only(samples, params.vad_params);
     if (!found)
       return fail("whisper_full feilet", std::move(found.error()));

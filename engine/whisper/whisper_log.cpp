@@ -18,8 +18,12 @@ constinit TargetLogger ggml_log{"vorla_engine::ggml"};
 // Messages below it from this thread are dropped, with the pieces that continue them.
 thread_local ggml_log_level lowest_level = GGML_LOG_LEVEL_NONE;
 thread_local bool dropping = false;
+// Messages below it from this thread are logged at debug level.
+thread_local ggml_log_level lowest_own_level = GGML_LOG_LEVEL_NONE;
 
 spdlog::level::level_enum to_spdlog_level(ggml_log_level level) {
+  if (level < lowest_own_level)
+    return spdlog::level::debug;
   switch (level) {
     case GGML_LOG_LEVEL_DEBUG:
       return spdlog::level::debug;
@@ -72,12 +76,15 @@ void install_whisper_log_bridge() {
   });
 }
 
-WhisperLogThreshold::WhisperLogThreshold(ggml_log_level lowest) : before_(lowest_level) {
+WhisperLogThreshold::WhisperLogThreshold(ggml_log_level lowest, ggml_log_level own_level_from)
+    : lowest_before_(lowest_level), own_level_from_before_(lowest_own_level) {
   lowest_level = lowest;
+  lowest_own_level = own_level_from;
 }
 
 WhisperLogThreshold::~WhisperLogThreshold() {
-  lowest_level = before_;
+  lowest_level = lowest_before_;
+  lowest_own_level = own_level_from_before_;
 }
 
 }  // namespace vorla

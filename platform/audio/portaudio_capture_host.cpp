@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/util/log.h"
+#include "platform/audio/sound_library_messages.h"
 
 namespace vorla {
 namespace {
@@ -29,6 +30,7 @@ Error portaudio_error(std::string what, PaError code) {
 class PortAudioLibrary {
  public:
   static Result<std::shared_ptr<PortAudioLibrary>> initialise() {
+    route_sound_library_messages_to_log();
     if (const PaError code = Pa_Initialize(); code != paNoError)
       return std::unexpected(portaudio_error("cannot initialise PortAudio", code));
     return std::shared_ptr<PortAudioLibrary>(new PortAudioLibrary);

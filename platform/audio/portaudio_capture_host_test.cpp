@@ -1,16 +1,28 @@
 #include "platform/audio/portaudio_capture_host.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/audio/audio_thread.h"
 #include "core/audio/to_mono_16k.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 #include "platform/audio/testing/pulse_server.h"
 
 namespace vorla {
@@ -60,12 +72,12 @@ TEST(PortAudioCaptureTest, RecordsAToneFromTheSoundServerAtItsLevel) {
       },
       10s))
       << "the tone did not end; level " << current_level(audio);
-  const CapturedAudio captured = stop_capture(audio);
+  const RecordedSpeech recorded = stop_capture(audio);
   EXPECT_EQ(current_level(audio), 0.0f);
 
-  ASSERT_GT(captured.sample_rate, 0u);
-  ASSERT_GE(captured.channels, 1u);
-  const auto mono = to_mono_16k(captured);
+  ASSERT_GT(recorded.sample_rate, 0u);
+  ASSERT_GE(recorded.channels, 1u);
+  const std::vector<float>& mono = recorded.samples;
   // The tone's stretch, in 50 ms windows: about one second at 0.5 / sqrt(2).
   constexpr std::size_t kWindow = TARGET_SAMPLE_RATE / 20;
   std::vector<double> tone_levels;
@@ -93,6 +105,66 @@ TEST(PortAudioCaptureTest, RecordsAToneFromTheSoundServerAtItsLevel) {
     crossings += (middle[i - 1] < 0.0f) != (middle[i] < 0.0f);
   // 1000; a short drop-out on a busy machine costs a few, a wrong rate 50 or more.
   EXPECT_NEAR(static_cast<double>(crossings), 1000.0, 25.0);
+}
+
+// Standard error, sent to a file while it lives.
+class StandardErrorCapture {
+ public:
+  explicit StandardErrorCapture(std::filesystem::path file)
+      : file_(std::move(file)), saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int capture = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(capture, STDERR_FILENO);
+    close(capture);
+  }
+  ~StandardErrorCapture() { restore(); }
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+  // Everything written so far; standard error is itself again.
+  std::string finish() {
+    restore();
+    std::ifstream in(file_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0)
+      return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+  std::filesystem::path file_;
+  int saved_;
+};
+
+// Opening PortAudio probes every device the ALSA configuration names, and a JACK server;
+// what ALSA and JACK say of the ones missing goes to the debug log, not to standard error.
+TEST(PortAudioCaptureTest, ProbingTheDevicesLeavesStandardErrorCleanAndTellsTheDebugLog) {
+  auto server = testing::PulseServer::start();
+  ASSERT_TRUE(server.has_value()) << server.error().display();
+  std::ostringstream log;
+  configure_logging(*parse_log_filter("debug"),
+                    std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  StandardErrorCapture standard_error(server->folder() / "stderr.txt");
+  const auto host = make_portaudio_capture_host();
+  const bool found = host->default_input_device() != nullptr;
+  const std::string written = standard_error.finish();
+  configure_logging(*parse_log_filter("info"), std::make_shared<spdlog::sinks::stderr_sink_mt>());
+
+  EXPECT_TRUE(found) << "the sound server's source is the default input";
+  EXPECT_EQ(written, "");
+  EXPECT_NE(log.str().find(" debug vorla_platform::audio: ALSA lib pcm.c:"), std::string::npos)
+      << log.str();
+  // Where PortAudio brings JACK with it, and no JACK server runs.
+  if (dlsym(RTLD_DEFAULT, "jack_client_open") != nullptr) {
+    EXPECT_NE(log.str().find(" debug vorla_platform::audio: JACK: "), std::string::npos)
+        << log.str();
+  }
 }
 
 }  // namespace

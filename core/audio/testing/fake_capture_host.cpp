@@ -55,8 +55,10 @@ class FakeInputStream final : public InputStream {
         on_data_(std::span<const float>(*floats));
       else if (const auto* shorts = std::get_if<std::vector<std::int16_t>>(&event))
         on_data_(std::span<const std::int16_t>(*shorts));
+      else if (const auto* error = std::get_if<FakeStreamError>(&event))
+        on_error_(error->description);
       else
-        on_error_(std::get<FakeStreamError>(event).description);
+        std::this_thread::sleep_for(std::get<FakeStreamPause>(event).duration);
     }
     {
       std::lock_guard lock(state_->mutex);

@@ -19,8 +19,12 @@ namespace vorla {
 struct FakeStreamError {
   std::string description;
 };
+// The device delivers nothing for this long (real time), as between a real device's buffers.
+struct FakeStreamPause {
+  std::chrono::milliseconds duration;
+};
 using FakeStreamEvent =
-    std::variant<std::vector<float>, std::vector<std::int16_t>, FakeStreamError>;
+    std::variant<std::vector<float>, std::vector<std::int16_t>, FakeStreamError, FakeStreamPause>;
 
 // An in-memory capture facility for tests. Each started stream plays its script of buffers
 // and errors on a thread of its own, as a device would, then stays quiet until closed.
