@@ -1,22 +1,19 @@
 #include "engine/whisper/whisper_params.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <limits>
 
 #include "engine/whisper/whisper_language.h"
 
 namespace vorla {
 
-int whisper_thread_count(long online_processors) {
-  if (online_processors < 1)
+int whisper_thread_count(std::span<const ProcessorCore> usable) {
+  if (usable.empty())
     return FALLBACK_WHISPER_THREADS;
-  return static_cast<int>(std::min<long>(online_processors, MAX_WHISPER_THREADS));
+  return count_physical_cores(usable);
 }
 
 int whisper_thread_count() {
-  return whisper_thread_count(sysconf(_SC_NPROCESSORS_ONLN));
+  return whisper_thread_count(usable_processor_cores());
 }
 
 whisper_context_params speech_context_params(bool use_gpu) {
