@@ -82,7 +82,9 @@ set(GGML_CCACHE OFF CACHE BOOL "" FORCE)
 # ggml's own thread pool instead of OpenMP: its workers live only while a graph is computed
 # and wait on a condition variable, where OpenMP's idle workers spin between graphs and
 # after each transcription, starving the working threads on a busy machine.
-set(GGML_OPENMP OFF CACHE BOOL "" FORCE)
+option(VORLA_WHISPER_OPENMP "Build ggml with OpenMP's thread pool instead of its own (for measuring)"
+       OFF)
+set(GGML_OPENMP ${VORLA_WHISPER_OPENMP} CACHE BOOL "" FORCE)
 add_subdirectory("${VORLA_WHISPER_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/third_party/whisper.cpp"
                  EXCLUDE_FROM_ALL SYSTEM)
 if(VORLA_NATIVE)
