@@ -1,5 +1,6 @@
 #include "engine/whisper/whisper_params.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/whisper/whisper_language.h"
@@ -9,7 +10,7 @@ namespace vorla {
 int whisper_thread_count(std::span<const ProcessorCore> usable) {
   if (usable.empty())
     return FALLBACK_WHISPER_THREADS;
-  return count_physical_cores(usable);
+  return std::min(count_physical_cores(usable), MAX_WHISPER_THREADS);
 }
 
 int whisper_thread_count() {

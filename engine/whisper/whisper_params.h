@@ -10,6 +10,10 @@
 
 namespace vorla {
 
+// ggml's workers wait for each other at every step of a graph by spinning, so one worker
+// that the system puts aside for another program holds all the others up: on a busy machine
+// more threads than this were measured slower, not faster.
+inline constexpr int MAX_WHISPER_THREADS = 8;
 // Used when the processors cannot be read.
 inline constexpr int FALLBACK_WHISPER_THREADS = 4;
 inline constexpr int WHISPER_BEAM_SIZE = 5;
@@ -18,8 +22,8 @@ inline constexpr int WHISPER_BEAM_SIZE = 5;
 inline constexpr int VOICE_ACTIVITY_THREADS = 1;
 
 // Worker threads for transcribing on the logical processors `usable`: one per physical core
-// they sit on, as a second thread on a core's sibling only waits for the first; and
-// FALLBACK_WHISPER_THREADS when the processors are not known.
+// they sit on (a second thread on a core's sibling mostly waits for the first), at most
+// MAX_WHISPER_THREADS; FALLBACK_WHISPER_THREADS when the processors are not known.
 int whisper_thread_count(std::span<const ProcessorCore> usable);
 
 // whisper_thread_count for the processors this process may run on.

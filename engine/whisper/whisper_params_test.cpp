@@ -9,7 +9,7 @@
 namespace vorla {
 namespace {
 
-TEST(WhisperParamsTest, OneThreadPerPhysicalCore) {
+TEST(WhisperParamsTest, OneThreadPerPhysicalCoreUpToEight) {
   struct Case {
     std::vector<ProcessorCore> usable;
     int threads;
@@ -23,7 +23,8 @@ TEST(WhisperParamsTest, OneThreadPerPhysicalCore) {
       // Two cores of two siblings each, as a laptop has them.
       {{{0, 0}, {0, 0}, {0, 1}, {0, 1}}, 2},
       {{{0, 0}, {0, 1}, {0, 2}}, 3},
-      {sixteen_cores_with_siblings, 16},
+      {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}}, 8},
+      {sixteen_cores_with_siblings, MAX_WHISPER_THREADS},
   };
   for (const Case& c : cases)
     EXPECT_EQ(whisper_thread_count(c.usable), c.threads) << c.usable.size();
