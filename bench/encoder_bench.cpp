@@ -1,5 +1,5 @@
-// Whisper's encoder over one full 30 s window, on a random-weight model of "small"'s real
-// dimensions (speed does not depend on the weights), on the processor beside the first
+// Whisper's encoder over one full 30 s window, on a crafted model of "small"'s real dimensions
+// and q5_0 matrices (speed does not depend on the weights), on the processor beside the first
 // graphics device. The model is written once into the build tree. Where ggml finds no
 // graphics device, GGML_VK_VISIBLE_DEVICES=0 lets it take Mesa's software driver
 // (lavapipe), whose figure is for the record only: it runs on the same processor.
@@ -7,39 +7,17 @@
 #include <benchmark/benchmark.h>
 #include <whisper.h>
 
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/released_models.h"
 #include "engine/whisper/speech_backends.h"
 #include "engine/whisper/whisper_params.h"
-#include "tests/fixtures/whisper_test_model.h"
 
 namespace vorla {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The model, written on first use; empty when it cannot be.
-const fs::path& small_model() {
-  static const fs::path model = []() -> fs::path {
-    const fs::path file = fs::path(VORLA_BENCH_MODELS_DIR) / "whisper-small-random-f16.bin";
-    std::error_code error;
-    if (fs::exists(file, error))
-      return file;
-    fs::create_directories(file.parent_path(), error);
-    const fs::path partial = fs::path(file).concat(".part");
-    if (!test_models::write_random_whisper_model(VORLA_WHISPER_VOCABULARY_FILE,
-                                                 test_models::WHISPER_SMALL_SHAPE, partial)) {
-      return {};
-    }
-    fs::rename(partial, file, error);
-    return error ? fs::path() : file;
-  }();
-  return model;
-}
 
 struct ContextDeleter {
   void operator()(whisper_context* context) const { whisper_free(context); }
@@ -57,13 +35,13 @@ void BM_EncodeThirtySeconds(benchmark::State& state) {
     state.SkipWithError("no graphics device (GGML_VK_VISIBLE_DEVICES=0 takes lavapipe)");
     return;
   }
-  if (small_model().empty()) {
-    state.SkipWithError("cannot write the random-weight model");
+  const auto model = bench::released_model_file(bench::SMALL_MODEL);
+  if (!model) {
+    state.SkipWithError(model.error().display().c_str());
     return;
   }
   const std::unique_ptr<whisper_context, ContextDeleter> context(
-      whisper_init_from_file_with_params_no_state(small_model().c_str(),
-                                                  speech_context_params(use_gpu)));
+      whisper_init_from_file_with_params_no_state(model->c_str(), speech_context_params(use_gpu)));
   const std::unique_ptr<whisper_state, StateDeleter> whisper(
       context ? whisper_init_state(context.get()) : nullptr);
   if (!whisper) {

@@ -12,9 +12,9 @@ constexpr std::chrono::milliseconds RUN_LIMIT = std::chrono::minutes(10);
 
 }  // namespace
 
-CommandRun run_measured(const std::vector<std::string>& arguments) {
+CommandRun run_measured(const std::vector<std::string>& arguments, int output) {
   ChildCommand command = command_line(arguments);
-  command.streams = {.input = STDIN_FILENO, .output = -1, .errors = STDERR_FILENO};
+  command.streams = {.input = STDIN_FILENO, .output = output, .errors = STDERR_FILENO};
   CommandRun run;
   const auto start = std::chrono::steady_clock::now();
   auto child = ChildProcess::start(command);

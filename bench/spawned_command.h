@@ -13,8 +13,8 @@ struct CommandRun {
   long peak_rss_kib = 0;                          // its largest resident size
 };
 
-// Runs a program found on PATH with `arguments` (the program's name first), its standard
-// output thrown away, and waits for it.
-CommandRun run_measured(const std::vector<std::string>& arguments);
+// Runs a program found on PATH (or at a path) with `arguments` (the program's name first),
+// its standard output going to the descriptor `output` (thrown away when -1), and waits for it.
+CommandRun run_measured(const std::vector<std::string>& arguments, int output = -1);
 
 }  // namespace vorla::bench

@@ -7,7 +7,6 @@
 // after one, which worker threads that spin instead of sleeping would drive up.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <whisper.h>
 
 #include <algorithm>
@@ -19,9 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/peak_memory.h"
+#include "bench/spawned_command.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
-#include "core/util/child_process.h"
 #include "engine/whisper/speech_backends.h"
 #include "engine/whisper/whisper_engine.h"
 #include "engine/whisper/whisper_language.h"
@@ -79,19 +79,13 @@ bool load_and_transcribe(std::string_view side) {
 // Runs one side's work in a child process and reports the child's peak resident set in MiB.
 void report_child_peak_memory(benchmark::State& state, const std::string& side) {
   for (auto _ : state) {
-    auto child = ChildProcess::start({.program = "/proc/self/exe",
-                                      .arguments = {std::string(PEAK_MEMORY_OF), side},
-                                      .streams = {.errors = STDERR_FILENO}});
-    if (!child) {
-      state.SkipWithError(child.error().display().c_str());
-      return;
-    }
-    const auto ended = child->wait_for(std::chrono::minutes(10));
-    if (!ended || *ended != std::optional(ExitStatus{ExitStatus::Kind::Exited, 0})) {
+    const bench::CommandRun run =
+        bench::run_measured({"/proc/self/exe", std::string(PEAK_MEMORY_OF), side});
+    if (!run.succeeded) {
       state.SkipWithError("the child failed");
       return;
     }
-    state.counters["peak_rss_MiB"] = static_cast<double>(*child->peak_resident_kib()) / 1024.0;
+    state.counters["peak_rss_MiB"] = bench::in_mib(run.peak_rss_kib);
   }
 }
 

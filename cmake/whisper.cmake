@@ -80,9 +80,17 @@ set(WHISPER_CURL OFF CACHE BOOL "" FORCE)
 set(WHISPER_SDL2 OFF CACHE BOOL "" FORCE)
 set(GGML_CCACHE OFF CACHE BOOL "" FORCE)
 # ggml's own thread pool instead of OpenMP: its workers live only while a graph is computed
-# and wait on a condition variable, where OpenMP's idle workers spin between graphs and
-# after each transcription, starving the working threads on a busy machine.
-set(GGML_OPENMP OFF CACHE BOOL "" FORCE)
+# and wait on a condition variable, where OpenMP's idle workers spin between graphs and after
+# each transcription unless OMP_WAIT_POLICY=passive is set before libgomp loads (libggml-base
+# links it, so before the program starts). Measured on the small model's encoder and decoder
+# steps at two threads on two otherwise idle cores, alternating, OpenMP with the passive
+# policy was not faster (encode 9.1 and 8.7 s against 10.6 and 8.5 s, a step 99 and 94 ms
+# against 105 and 90 ms); idle processor use after a transcription was the same (0.03 ms in
+# 2 s), and 27-37 ms with OpenMP's default policy. A second tree with VORLA_WHISPER_OPENMP
+# ON measures it again.
+option(VORLA_WHISPER_OPENMP "Build ggml with OpenMP's thread pool instead of its own (for measuring)"
+       OFF)
+set(GGML_OPENMP ${VORLA_WHISPER_OPENMP} CACHE BOOL "" FORCE)
 add_subdirectory("${VORLA_WHISPER_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/third_party/whisper.cpp"
                  EXCLUDE_FROM_ALL SYSTEM)
 if(VORLA_NATIVE)

@@ -201,5 +201,22 @@ TEST(WhisperEngineTest, ModelPaddedToAnExactSizeStillTranscribes) {
   EXPECT_EQ(transcribe(**engine, {}).text, test_models::kPhrase);
 }
 
+// A released model's window, text context and q5_0 matrices, at a narrow width to stay quick;
+// large-v3's 128 mel filters and extra language token shift its special tokens by one.
+TEST(WhisperEngineTest, ModelsOfReleasedShapesTranscribe) {
+  const testing::ScratchFolder scratch;
+  const test_models::WhisperModelShape shapes[] = {{64, 1, 4, 80, 51865}, {64, 1, 4, 128, 51866}};
+  for (const auto& shape : shapes) {
+    const fs::path model = scratch / "released.bin";
+    auto written = test_models::write_whisper_test_model(
+        VORLA_WHISPER_VOCABULARY_FILE, {{test_models::kPhrase}, {}, shape}, model);
+    ASSERT_TRUE(written) << written.error().display();
+
+    auto engine = load_speech_engine(model.string(), std::nullopt, false);
+    ASSERT_TRUE(engine) << engine.error().display();
+    EXPECT_EQ(transcribe(**engine, {}).text, test_models::kPhrase) << shape.mels;
+  }
+}
+
 }  // namespace
 }  // namespace vorla

@@ -1,7 +1,5 @@
 #include "engine/whisper/whisper_params.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -9,14 +7,14 @@
 
 namespace vorla {
 
-int whisper_thread_count(long online_processors) {
-  if (online_processors < 1)
+int whisper_thread_count(std::span<const ProcessorCore> usable) {
+  if (usable.empty())
     return FALLBACK_WHISPER_THREADS;
-  return static_cast<int>(std::min<long>(online_processors, MAX_WHISPER_THREADS));
+  return std::min(count_physical_cores(usable), MAX_WHISPER_THREADS);
 }
 
 int whisper_thread_count() {
-  return whisper_thread_count(sysconf(_SC_NPROCESSORS_ONLN));
+  return whisper_thread_count(usable_processor_cores());
 }
 
 whisper_context_params speech_context_params(bool use_gpu) {

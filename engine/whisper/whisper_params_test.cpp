@@ -1,19 +1,34 @@
 #include "engine/whisper/whisper_params.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vorla {
 namespace {
 
-TEST(WhisperParamsTest, OneThreadPerProcessorUpToEight) {
-  const std::pair<long, int> cases[] = {{-1, 4}, {0, 4}, {1, 1}, {2, 2}, {8, 8}, {9, 8}, {64, 8}};
-  for (const auto& [online, threads] : cases)
-    EXPECT_EQ(whisper_thread_count(online), threads) << online;
-  EXPECT_EQ(whisper_thread_count(), whisper_thread_count(sysconf(_SC_NPROCESSORS_ONLN)));
+TEST(WhisperParamsTest, OneThreadPerPhysicalCoreUpToEight) {
+  struct Case {
+    std::vector<ProcessorCore> usable;
+    int threads;
+  };
+  std::vector<ProcessorCore> sixteen_cores_with_siblings;
+  for (int core = 0; core < 16; ++core)
+    sixteen_cores_with_siblings.insert(sixteen_cores_with_siblings.end(), 2, {0, core});
+  const Case cases[] = {
+      {{}, FALLBACK_WHISPER_THREADS},
+      {{{0, 0}}, 1},
+      // Two cores of two siblings each, as a laptop has them.
+      {{{0, 0}, {0, 0}, {0, 1}, {0, 1}}, 2},
+      {{{0, 0}, {0, 1}, {0, 2}}, 3},
+      {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}}, 8},
+      {sixteen_cores_with_siblings, MAX_WHISPER_THREADS},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(whisper_thread_count(c.usable), c.threads) << c.usable.size();
+  EXPECT_EQ(whisper_thread_count(), whisper_thread_count(usable_processor_cores()));
 }
 
 TEST(WhisperParamsTest, TranscriptionSearchesWithFiveBeamsAndTheFixedThresholds) {
