@@ -1,5 +1,6 @@
 #include "engine/whisper/whisper_params.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,12 @@ int whisper_thread_count(long online_processors) {
 }
 
 int whisper_thread_count() {
+  // The processors this process may run on: taskset, a cgroup's cpuset or a container can
+  // leave it fewer than the machine has online, and more threads than processors make
+  // ggml's spinning workers wait on each other.
+  cpu_set_t usable;
+  if (sched_getaffinity(0, sizeof usable, &usable) == 0)
+    return whisper_thread_count(CPU_COUNT(&usable));
   return whisper_thread_count(sysconf(_SC_NPROCESSORS_ONLN));
 }
 

@@ -16,11 +16,12 @@ inline constexpr int WHISPER_BEAM_SIZE = 5;
 // worker threads afresh each time, which costs more than the small model gains from them.
 inline constexpr int VOICE_ACTIVITY_THREADS = 1;
 
-// Worker threads for `online_processors` (as sysconf reports them, below 1 when unknown):
-// one each, at most MAX_WHISPER_THREADS, FALLBACK_WHISPER_THREADS when unknown.
+// Worker threads for `online_processors` (below 1 when unknown): one each, at most
+// MAX_WHISPER_THREADS, FALLBACK_WHISPER_THREADS when unknown.
 int whisper_thread_count(long online_processors);
 
-// whisper_thread_count for this machine's online processors.
+// whisper_thread_count for the processors this process may run on (its affinity mask; the
+// machine's online processors when the mask cannot be read).
 int whisper_thread_count();
 
 // How a model file is loaded: `use_gpu` as given, flash attention on, first GPU, no

@@ -1,7 +1,7 @@
 #include "engine/whisper/whisper_params.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <limits>
 #include <string>
@@ -13,7 +13,24 @@ TEST(WhisperParamsTest, OneThreadPerProcessorUpToEight) {
   const std::pair<long, int> cases[] = {{-1, 4}, {0, 4}, {1, 1}, {2, 2}, {8, 8}, {9, 8}, {64, 8}};
   for (const auto& [online, threads] : cases)
     EXPECT_EQ(whisper_thread_count(online), threads) << online;
-  EXPECT_EQ(whisper_thread_count(), whisper_thread_count(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+// Pinned to one processor (as taskset or a container's cpuset would), the thread count
+// follows the pin, not the machine's online processors.
+TEST(WhisperParamsTest, ThreadsFollowTheProcessorsThisProcessMayUse) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(whisper_thread_count(), whisper_thread_count(CPU_COUNT(&allowed)));
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed))
+    ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int pinned = whisper_thread_count();
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(pinned, 1);
 }
 
 TEST(WhisperParamsTest, TranscriptionSearchesWithFiveBeamsAndTheFixedThresholds) {
