@@ -11,6 +11,16 @@ import {descendants, memoryKiB, openDescriptors, threadCount} from '../e2e/proce
 // the audio stream closes.
 export const SETTLE_MS = 1000;
 
+// A full garbage collection in the pages' renderer, so that a checkpoint measures what the
+// pages hold on to, not how far the JavaScript engine has put off collecting.
+export async function collectGarbage(pages) {
+  for (const page of pages) {
+    const session = await page.context().newCDPSession(page);
+    await session.send('HeapProfiler.collectGarbage');
+    await session.detach();
+  }
+}
+
 export class Measurements {
   constructor(desktop, started) {
     this.desktop = desktop;

@@ -1,10 +1,11 @@
 // Soak test: the real vorla on the dictation desktop (crafted speech model, real
 // voice-activity model, PulseAudio microphone, a real text window) driven through many
 // dictations by the hotkey, with varied pauses, the main window open on the history page at
-// every checkpoint and a settings change at every half checkpoint. After every checkpoint
-// it records the memory of vorla and its web engine processes, vorla's descriptors and
-// threads, and the entries of history.json and stats.json; at the end it writes them as
-// soak.csv and soak.png into the artefacts and checks that nothing grew.
+// every checkpoint and a settings change at every half checkpoint. At every checkpoint it
+// records the memory of vorla and its web engine processes (after a garbage collection in
+// the pages), vorla's descriptors and threads, and the entries of history.json and
+// stats.json, into soak.csv and soak.png among the artefacts; at the end it checks that
+// nothing grew.
 // usage: node soak.mjs <dictations> <vorla> <make_test_models> <shared folder> <artefacts>
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
@@ -21,7 +22,7 @@ import {
   waitFor,
 } from '../e2e/harness.mjs';
 
-import {Measurements, SETTLE_MS} from './measurements.mjs';
+import {collectGarbage, Measurements, SETTLE_MS} from './measurements.mjs';
 import {pauses} from './pauses.mjs';
 import {writeReport} from './report.mjs';
 
@@ -41,7 +42,13 @@ if (!Number.isInteger(DICTATIONS / CHECKPOINT_EVERY) || !Number.isInteger(SETTIN
 
 // The history keeps the newest entries only.
 const MAX_HISTORY_ENTRIES = 200;
-// Memory after the first checkpoint may grow by less than this to the end.
+// Until the history is full, the program holds (and the history page shows) one more entry
+// at each dictation: growth with a bound. The end is compared with the first checkpoint at
+// which the history is full, or with the first checkpoint of a run too short to fill it.
+const REFERENCE = DICTATIONS > MAX_HISTORY_ENTRIES ?
+    Math.max(CHECKPOINT_EVERY, Math.ceil(MAX_HISTORY_ENTRIES / CHECKPOINT_EVERY) * CHECKPOINT_EVERY) :
+    CHECKPOINT_EVERY;
+// Memory at the reference checkpoint may grow by less than this to the end.
 const MEMORY_GROWTH_LIMIT = 1.05;
 // One second of "And so my fellow Americans": above the shortest recording the pipeline
 // keeps and long enough for the voice-activity model to find speech.
@@ -102,7 +109,15 @@ try {
   const textWindow = await desktop.openTextWindow();
   const pasted = () => textWindow.text();
   const focused = async () => (await desktop.x('xdotool', 'getactivewindow')).trim();
-  await measurements.take(0);
+  // The figures at checkpoint `n`, added to the report at once, so that it holds every
+  // checkpoint reached even if the run ends early.
+  const record = async (n) => {
+    await collectGarbage([pages.main, pages.overlay]);
+    measurements.take(n);
+    const reference = measurements.at(REFERENCE);
+    writeReport(artefacts, measurements.rows, reference && MEMORY_GROWTH_LIMIT * reference.pss_kib);
+  };
+  await record(0);
 
   // One dictation by the hotkey into the text window, then the Return that separates it
   // from the next.
@@ -170,7 +185,7 @@ try {
         assert.equal(await focused(), textWindow.id, `the text window has the focus after dictation ${n}`);
         await new Promise((resolve) => setTimeout(resolve, n === last ? SETTLE_MS : pause()));
       }
-      await measurements.take(last);
+      await record(last);
     });
   }
 
@@ -209,22 +224,23 @@ try {
     assert.ok(pasted() === pastedAfter(DICTATIONS), 'the text window holds each phrase once');
   });
 
-  const warm = measurements.at(CHECKPOINT_EVERY);
+  const first = measurements.at(CHECKPOINT_EVERY);
+  const reference = measurements.at(REFERENCE);
   const end = measurements.at(DICTATIONS);
-  await check(`memory grows by less than 5 % from dictation ${CHECKPOINT_EVERY} to the end`, async () => {
-    assert.ok(end.pss_kib < MEMORY_GROWTH_LIMIT * warm.pss_kib,
-              `PSS ${warm.pss_kib} KiB after ${CHECKPOINT_EVERY}, ${end.pss_kib} KiB at the end`);
+  const growth = (from) => `${((end.pss_kib / from.pss_kib - 1) * 100).toFixed(1)} %`;
+  console.log(`# memory from dictation ${CHECKPOINT_EVERY} to the end: ${growth(first)}; from dictation ${
+      REFERENCE}: ${growth(reference)}`);
+  await check(`memory grows by less than 5 % from dictation ${REFERENCE} to the end`, async () => {
+    assert.ok(end.pss_kib < MEMORY_GROWTH_LIMIT * reference.pss_kib,
+              `PSS ${reference.pss_kib} KiB after ${REFERENCE}, ${end.pss_kib} KiB at the end`);
   });
 
   await check(`descriptors, threads and processes end where they were after dictation ${
       CHECKPOINT_EVERY}`, async () => {
     const counts = ({fds, threads, processes}) => ({fds, threads, processes});
-    assert.deepEqual(counts(end), counts(warm));
+    assert.deepEqual(counts(end), counts(first));
   });
 } finally {
-  // Also after a failure: the figures up to it show where it began.
-  const warm = measurements.at(CHECKPOINT_EVERY);
-  writeReport(artefacts, measurements.rows, warm && MEMORY_GROWTH_LIMIT * warm.pss_kib);
   await browser?.close().catch(() => {});
   desktop.stop();
 }
