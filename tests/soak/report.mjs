@@ -28,5 +28,6 @@ export function writeReport(artefacts, rows, memoryLimitKiB) {
         `'' using 1:($4/1024) with linespoints title 'vorla itself'` +
         (memoryLimitKiB ? `, ${memoryLimitKiB / 1024} with lines dashtype 2 title 'limit at the end'` : ''),
   ].join('\n');
-  execFileSync('gnuplot', [], {input: plot});
+  if (rows.length > 1)  // a line needs two points
+    execFileSync('gnuplot', [], {input: plot});
 }
