@@ -50,8 +50,9 @@ const REFERENCE = DICTATIONS > MAX_HISTORY_ENTRIES ?
     CHECKPOINT_EVERY;
 // Memory at the reference checkpoint may grow by less than this to the end.
 const MEMORY_GROWTH_LIMIT = 1.05;
-// One second of "And so my fellow Americans": above the shortest recording the pipeline
-// keeps and long enough for the voice-activity model to find speech.
+// Half a second of "And so my fellow Americans", long enough for the voice-activity model
+// to find speech. The null sink's monitor hears only what is played, so each recording
+// holds the clip (0.51 s) and stays above the shortest one the pipeline keeps (0.4 s).
 const CLIP = {start: 0.3, seconds: 0.5};
 const PHRASE_WORDS = PHRASE.split(/\s+/).length;
 // What the text window holds after `n` dictations: each paste is followed by a Return the
@@ -59,14 +60,14 @@ const PHRASE_WORDS = PHRASE.split(/\s+/).length;
 const SEPARATOR = '\r';
 const pastedAfter = (n) => (PHRASE + SEPARATOR).repeat(n);
 
-// Keeps the status the main page hears, and the text of the last error; nothing that grows.
+// Keeps the status the main page hears, and the first error status; nothing that grows.
 function watchStatus(page) {
   return page.evaluate(() => {
     window.soak = {kind: 'unknown', error: undefined};
     window.vorla.listen('status', (status) => {
       window.soak.kind = status.kind;
       if (status.kind === 'error')
-        window.soak.error = JSON.stringify(status);
+        window.soak.error ??= JSON.stringify(status);
     });
   });
 }
@@ -74,7 +75,8 @@ function watchStatus(page) {
 function waitForStatus(page, kind, what) {
   return waitFor(async () => {
     const {kind: now, error} = await page.evaluate(() => window.soak);
-    assert.notEqual(now, 'error', `the status became an error: ${error}`);
+    // An error status returns to idle by itself after a few seconds; any one seen fails.
+    assert.equal(error, undefined, `the status became an error: ${error}`);
     return now === kind;
   }, what, 30000);
 }
