@@ -41,6 +41,14 @@ export function openDescriptors(pid) {
   return readdirSync(`/proc/${pid}/fd`).length;
 }
 
-export function threadCount(pid) {
-  return readdirSync(`/proc/${pid}/task`).length;
+// The names of the threads of `pid` (at most 15 characters each, as the kernel keeps them).
+export function threadNames(pid) {
+  const names = [];
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      names.push(readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim());
+    } catch { /* the thread ended meanwhile */
+    }
+  }
+  return names.sort();
 }

@@ -5,7 +5,7 @@
 import {existsSync, readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
-import {descendants, memoryKiB, openDescriptors, threadCount} from '../e2e/processes.mjs';
+import {descendants, memoryKiB, openDescriptors, threadNames} from '../e2e/processes.mjs';
 
 // How long the program is left alone before a checkpoint: the dictation's threads end and
 // the audio stream closes.
@@ -31,13 +31,15 @@ export class Measurements {
   take(dictations) {
     const pid = this.desktop.vorla.pid;
     const pids = descendants(pid);
+    const names = threadNames(pid);
     const row = {
       dictations,
       seconds: Math.round((Date.now() - this.started) / 1000),
       pss_kib: memoryKiB(pids, 'Pss'),
       vorla_pss_kib: memoryKiB([pid], 'Pss'),
       fds: openDescriptors(pid),
-      threads: threadCount(pid),
+      threads: names.length,
+      thread_names: names,
       processes: pids.length,
       history_entries: this.#dataFile('history.json', []).length,
       stats_dictations: this.#dataFile('stats.json', {dictations: 0}).dictations,

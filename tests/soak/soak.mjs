@@ -237,10 +237,16 @@ try {
               `PSS ${reference.pss_kib} KiB after ${REFERENCE}, ${end.pss_kib} KiB at the end`);
   });
 
-  await check(`descriptors, threads and processes end where they were after dictation ${
+  // The web engine's thread pool in the vorla process lets idle workers go, so a count may
+  // end lower than it was; higher is a leak.
+  await check(`descriptors, threads and processes end no higher than after dictation ${
       CHECKPOINT_EVERY}`, async () => {
-    const counts = ({fds, threads, processes}) => ({fds, threads, processes});
-    assert.deepEqual(counts(end), counts(first));
+    assert.ok(end.fds <= first.fds, `${first.fds} descriptors after ${CHECKPOINT_EVERY}, ${end.fds} at the end`);
+    assert.ok(end.threads <= first.threads,
+              `threads after ${CHECKPOINT_EVERY} and at the end: ${JSON.stringify(first.thread_names)}, ${
+                  JSON.stringify(end.thread_names)}`);
+    assert.ok(end.processes <= first.processes,
+              `${first.processes} processes after ${CHECKPOINT_EVERY}, ${end.processes} at the end`);
   });
 } finally {
   await browser?.close().catch(() => {});
