@@ -48,8 +48,12 @@ const MAX_HISTORY_ENTRIES = 200;
 const REFERENCE = DICTATIONS > MAX_HISTORY_ENTRIES ?
     Math.max(CHECKPOINT_EVERY, Math.ceil(MAX_HISTORY_ENTRIES / CHECKPOINT_EVERY) * CHECKPOINT_EVERY) :
     CHECKPOINT_EVERY;
-// Memory at the reference checkpoint may grow by less than this to the end.
-const MEMORY_GROWTH_LIMIT = 1.05;
+// Memory at the reference checkpoint may grow by less than this to the end. One reading
+// differs from the next by up to 8 % without any leak (the program's heap and the web
+// engine's caches come and go), which a long run's hundreds of dictations dwarf; a short
+// run, too short for that, is held to 12 %, which a leak of 2 MiB per dictation still
+// exceeds within its forty dictations.
+const MEMORY_GROWTH_LIMIT = DICTATIONS > MAX_HISTORY_ENTRIES ? 1.05 : 1.12;
 // Half a second of "And so my fellow Americans", long enough for the voice-activity model
 // to find speech. The null sink's monitor hears only what is played, so each recording
 // holds the clip (0.51 s) and stays above the shortest one the pipeline keeps (0.4 s).
@@ -232,7 +236,8 @@ try {
   const growth = (from) => `${((end.pss_kib / from.pss_kib - 1) * 100).toFixed(1)} %`;
   console.log(`# memory from dictation ${CHECKPOINT_EVERY} to the end: ${growth(first)}; from dictation ${
       REFERENCE}: ${growth(reference)}`);
-  await check(`memory grows by less than 5 % from dictation ${REFERENCE} to the end`, async () => {
+  await check(`memory grows by less than ${Math.round((MEMORY_GROWTH_LIMIT - 1) * 100)} % from dictation ${
+      REFERENCE} to the end`, async () => {
     assert.ok(end.pss_kib < MEMORY_GROWTH_LIMIT * reference.pss_kib,
               `PSS ${reference.pss_kib} KiB after ${REFERENCE}, ${end.pss_kib} KiB at the end`);
   });
