@@ -21,7 +21,7 @@ TSAN_FLAGS = -DVORLA_SANITIZE=thread -DVORLA_BUILD_BENCH=OFF \
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build test tsan fuzz fuzz-smoke run bench clean
+.PHONY: deps configure build test tsan fuzz fuzz-smoke soak run bench clean
 
 deps:
 	scripts/install-deps
@@ -52,6 +52,11 @@ fuzz-smoke: deps
 	rm -rf $(FUZZ_BUILD_DIR)/smoke
 	FUZZ_SECONDS=20 FUZZ_BUILD_DIR=$(FUZZ_BUILD_DIR) FUZZ_OUTPUT_DIR=$(FUZZ_BUILD_DIR)/smoke \
 		scripts/fuzz
+
+# A thousand dictations by the real program; figures and plot in tests/soak/artefacts of
+# the build tree.
+soak: configure
+	cmake --build $(BUILD_DIR) --target soak
 
 run: build
 	$(BUILD_DIR)/app/vorla

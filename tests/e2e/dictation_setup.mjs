@@ -42,11 +42,14 @@ export function modelInstaller(makeTestModels, shared) {
   };
 }
 
-// Four seconds of the real speech sample, at the null sink's rate so nothing resamples it.
-export async function speechSample(shared, artefacts) {
+// A clip of the real speech sample, by default its first four seconds, at the null sink's
+// rate so nothing resamples it.
+export async function speechSample(shared, artefacts, {start = 0, seconds = 4} = {}) {
   const speech = join(artefacts, 'speech.wav');
   mkdirSync(artefacts, {recursive: true});
-  await execFileAsync(
-      'sox', [join(shared, 'fixtures', 'speech-en-16k.wav'), '-r', '48000', speech, 'trim', '0', '4']);
+  await execFileAsync('sox', [
+    join(shared, 'fixtures', 'speech-en-16k.wav'), '-r', '48000', speech, 'trim', String(start),
+    String(seconds)
+  ]);
   return speech;
 }

@@ -4,11 +4,12 @@
 // that status, as medians; then the idle memory of vorla and its web engine processes, with
 // both pages loaded. With a history file, each run starts with it as the user's history.
 // usage: node startup_figures.mjs <path to vorla> [runs] [history.json]
-import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
 import {connectToPages, Desktop, pagesByLabel, waitFor} from './harness.mjs';
+import {descendants, memoryKiB, parentOf} from './processes.mjs';
 
 const [vorla, runsText = '5', history] = process.argv.slice(2);
 if (!vorla)
@@ -29,45 +30,12 @@ function firstAnswerTime(logFile) {
   return line ? Date.parse(line.split(' ')[0]) : undefined;
 }
 
-function parentOf(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-}
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry))
-      continue;
-    try {
-      const ppid = parentOf(entry);
-      if (!children.has(ppid))
-        children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch { /* the process ended meanwhile */
-    }
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; ++i)
-    all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
 // Chromium forks its renderers from a zygote process, so they keep the zygote's command line:
 // a renderer is a zygote's child.
 function renderers(pids) {
   const zygotes = new Set(
       pids.filter((pid) => readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=zygote')));
   return [...zygotes].filter((pid) => zygotes.has(parentOf(pid)));
-}
-
-function memoryKiB(pids, field) {
-  let total = 0;
-  for (const pid of pids) {
-    const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    total += Number(new RegExp(`^${field}:\\s+(\\d+)`, 'm').exec(text)[1]);
-  }
-  return total;
 }
 
 const tray = [];
