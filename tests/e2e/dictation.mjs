@@ -6,7 +6,12 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
-import {PHRASE, speechSample, startDictationDesktop} from './dictation_setup.mjs';
+import {
+  PHRASE,
+  speechSample,
+  startDictationDesktop,
+  untilIdleAfterSetup,
+} from './dictation_setup.mjs';
 import {
   accessibilityViolations,
   check,
@@ -61,11 +66,7 @@ try {
   const pages = await pagesByLabel(browser);
 
   await check('setup finds the models present and loads the speech model', async () => {
-    await waitFor(async () => {
-      const reply = await invoke(pages.main, 'get_status');
-      assert.notEqual(reply.value?.status.kind, 'error', JSON.stringify(reply));
-      return reply.value?.status.kind === 'idle';
-    }, 'the status to become idle', 60000);
+    await untilIdleAfterSetup(pages.main);
   });
 
   const textWindow = await desktop.openTextWindow();

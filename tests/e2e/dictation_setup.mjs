@@ -1,12 +1,13 @@
 // What a real dictation needs on the test desktop: the crafted speech model under the
 // catalogue's name and size, the real voice-activity model, and a speech sample to play
 // into the microphone.
+import assert from 'node:assert/strict';
 import {execFile} from 'node:child_process';
 import {copyFileSync, mkdirSync} from 'node:fs';
 import {join} from 'node:path';
 import {promisify} from 'node:util';
 
-import {Desktop} from './harness.mjs';
+import {Desktop, invoke, waitFor} from './harness.mjs';
 
 const execFileAsync = promisify(execFile);
 
@@ -52,4 +53,14 @@ export async function speechSample(shared, artefacts, {start = 0, seconds = 4} =
     String(seconds)
   ]);
   return speech;
+}
+
+// Resolves once setup has found the models and loaded the speech model, as `page` (the main
+// page) hears it; fails at once on an error status.
+export function untilIdleAfterSetup(page) {
+  return waitFor(async () => {
+    const reply = await invoke(page, 'get_status');
+    assert.notEqual(reply.value?.status.kind, 'error', JSON.stringify(reply));
+    return reply.value?.status.kind === 'idle';
+  }, 'the status to become idle', 60000);
 }
