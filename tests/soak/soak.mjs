@@ -53,12 +53,20 @@ const MAX_HISTORY_ENTRIES = 200;
 const REFERENCE = DICTATIONS > MAX_HISTORY_ENTRIES ?
     Math.max(CHECKPOINT_EVERY, Math.ceil(MAX_HISTORY_ENTRIES / CHECKPOINT_EVERY) * CHECKPOINT_EVERY) :
     CHECKPOINT_EVERY;
-// Memory at the reference checkpoint may grow by less than this to the end. One reading
-// differs from the next by up to 8 % without any leak (the program's heap and the web
-// engine's caches come and go), which a long run's hundreds of dictations dwarf; a short
-// run, too short for that, is held to 12 %, which a leak of 2 MiB per dictation still
-// exceeds within its forty dictations.
+// Memory at the reference may grow by less than this to the end. One reading differs from
+// the next by up to 8 % without any leak (the program's heap and the web engine's caches
+// come and go in blocks of about 30 MiB), so each side is the median of three readings: the
+// reference's and the two after it, and the last three. A short run, too short to average
+// that out, is held to 12 %, which a leak of 2 MiB per dictation still exceeds within its
+// forty dictations.
 const MEMORY_GROWTH_LIMIT = DICTATIONS > MAX_HISTORY_ENTRIES ? 1.05 : 1.12;
+const READINGS_PER_SIDE = 3;
+const medianMemory = (rows) => rows.map((row) => row.pss_kib).sort((a, b) => a - b)[1];
+// The reference's memory, once its three readings are there.
+const referenceMemory = (rows) => {
+  const readings = rows.filter((row) => row.dictations >= REFERENCE).slice(0, READINGS_PER_SIDE);
+  return readings.length === READINGS_PER_SIDE ? medianMemory(readings) : undefined;
+};
 // Half a second of "And so my fellow Americans", long enough for the voice-activity model
 // to find speech. The null sink's monitor hears only what is played, so each recording
 // holds the clip (0.51 s) and stays above the shortest one the pipeline keeps (0.4 s).
@@ -121,8 +129,8 @@ try {
   const record = async (n) => {
     await collectGarbage([pages.main, pages.overlay]);
     measurements.take(n);
-    const reference = measurements.at(REFERENCE);
-    writeReport(artefacts, measurements.rows, reference && MEMORY_GROWTH_LIMIT * reference.pss_kib);
+    const reference = referenceMemory(measurements.rows);
+    writeReport(artefacts, measurements.rows, reference && MEMORY_GROWTH_LIMIT * reference);
   };
   await record(0);
 
@@ -232,15 +240,17 @@ try {
   });
 
   const first = measurements.at(CHECKPOINT_EVERY);
-  const reference = measurements.at(REFERENCE);
   const end = measurements.at(DICTATIONS);
-  const growth = (from) => `${((end.pss_kib / from.pss_kib - 1) * 100).toFixed(1)} %`;
-  console.log(`# memory from dictation ${CHECKPOINT_EVERY} to the end: ${growth(first)}; from dictation ${
-      REFERENCE}: ${growth(reference)}`);
+  const reference = referenceMemory(measurements.rows);
+  const endMemory = medianMemory(measurements.rows.slice(-READINGS_PER_SIDE));
+  const growth = (from, to) => `${((to / from - 1) * 100).toFixed(1)} %`;
+  console.log(`# memory from dictation ${CHECKPOINT_EVERY} to the end, one reading each: ${
+      growth(first.pss_kib, end.pss_kib)}; from dictation ${REFERENCE}, median of three: ${
+      growth(reference, endMemory)}`);
   await check(`memory grows by less than ${Math.round((MEMORY_GROWTH_LIMIT - 1) * 100)} % from dictation ${
       REFERENCE} to the end`, async () => {
-    assert.ok(end.pss_kib < MEMORY_GROWTH_LIMIT * reference.pss_kib,
-              `PSS ${reference.pss_kib} KiB after ${REFERENCE}, ${end.pss_kib} KiB at the end`);
+    assert.ok(endMemory < MEMORY_GROWTH_LIMIT * reference,
+              `PSS ${reference} KiB from dictation ${REFERENCE}, ${endMemory} KiB at the end (medians of three)`);
   });
 
   // The web engine's thread pool in the vorla process lets idle workers go, so a count may
