@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <portaudio.h>
 
+#include "bench/run_benchmarks.h"
 #include "platform/audio/sound_library_messages.h"
 #include "platform/audio/testing/pulse_server.h"
 
@@ -51,7 +52,5 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "{}\n", server.error().display());
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  return vorla::bench::run_benchmarks(argc, argv);
 }

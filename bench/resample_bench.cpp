@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/resamplers.h"
+#include "bench/run_benchmarks.h"
 
 namespace vorla::bench {
 namespace {
@@ -73,10 +74,10 @@ void print_ratios() {
 }  // namespace vorla::bench
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   vorla::bench::register_benchmarks();
   vorla::bench::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  vorla::bench::print_ratios();
+  const int exit_code = vorla::bench::run_benchmarks(argc, argv, &reporter);
+  if (exit_code == 0)
+    vorla::bench::print_ratios();
+  return exit_code;
 }

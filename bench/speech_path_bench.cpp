@@ -30,6 +30,7 @@
 
 #include "bench/peak_memory.h"
 #include "bench/released_models.h"
+#include "bench/run_benchmarks.h"
 #include "bench/spawned_command.h"
 #include "bench/whisper_timings.h"
 #include "core/audio/audio_file.h"
@@ -218,10 +219,5 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
 #include "core/util/log.h"
@@ -163,7 +164,5 @@ BENCHMARK(BM_Narration_at_debug)->Name("BM_Narration/at_debug")->Unit(benchmark:
 int main(int argc, char** argv) {
   vorla::configure_logging_from_environment();
   vorla::install_whisper_log_bridge();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  return vorla::bench::run_benchmarks(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/peak_memory.h"
+#include "bench/run_benchmarks.h"
 #include "bench/spawned_command.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/to_mono_16k.h"
@@ -182,10 +183,5 @@ BENCHMARK(BM_CpuAfterTranscription)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchma
 int main(int argc, char** argv) {
   if (argc == 3 && argv[1] == PEAK_MEMORY_OF)
     return load_and_transcribe(argv[2]) ? 0 : 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks(argc, argv);
 }
