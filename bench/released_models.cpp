@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 Result<fs::path> released_model_file(const ReleasedModel& model) {
   test_models::WhisperTestModel wanted{
-      .segments = {BENCH_SENTENCE}, .exact_size = std::nullopt, .shape = model.shape};
+      .segments = {BENCH_SENTENCE}, .exact_size = std::nullopt, .shape = model.shape()};
   // The catalogue's size, or the little more that the model's own contents need.
   const std::uint64_t needed = VORLA_TRY(
       test_models::unpadded_whisper_test_model_size(VORLA_WHISPER_VOCABULARY_FILE, wanted));

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "core/models/model_file.h"
+#include "core/models/model_shape.h"
+#include "core/settings/speech_model.h"
 #include "core/util/error.h"
 #include "tests/fixtures/whisper_test_model.h"
 
@@ -14,16 +16,15 @@ namespace vorla::bench {
 // and says BENCH_SENTENCE whatever it hears.
 struct ReleasedModel {
   std::string_view name;
-  test_models::WhisperModelShape shape;
+  SpeechModel model;
   const ModelFile& file;
+
+  WhisperShape shape() const { return whisper_shape(model); }
 };
 
-inline constexpr ReleasedModel SMALL_MODEL{"small", test_models::WHISPER_SMALL_SHAPE,
-                                           SMALL_SPEECH_MODEL};
-inline constexpr ReleasedModel MEDIUM_MODEL{"medium", test_models::WHISPER_MEDIUM_SHAPE,
-                                            MEDIUM_SPEECH_MODEL};
-inline constexpr ReleasedModel LARGE_MODEL{"large", test_models::WHISPER_LARGE_V3_SHAPE,
-                                           LARGE_SPEECH_MODEL};
+inline constexpr ReleasedModel SMALL_MODEL{"small", SpeechModel::Small, SMALL_SPEECH_MODEL};
+inline constexpr ReleasedModel MEDIUM_MODEL{"medium", SpeechModel::Medium, MEDIUM_SPEECH_MODEL};
+inline constexpr ReleasedModel LARGE_MODEL{"large", SpeechModel::Large, LARGE_SPEECH_MODEL};
 inline constexpr const ReleasedModel* RELEASED_MODELS[] = {&SMALL_MODEL, &MEDIUM_MODEL,
                                                            &LARGE_MODEL};
 
