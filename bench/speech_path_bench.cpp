@@ -21,24 +21,18 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bench/peak_memory.h"
+#include "bench/child_report.h"
+#include "bench/release_to_text.h"
 #include "bench/released_models.h"
 #include "bench/run_benchmarks.h"
-#include "bench/spawned_command.h"
 #include "bench/whisper_timings.h"
-#include "core/audio/audio_file.h"
-#include "core/audio/to_mono_16k.h"
-#include "core/pipeline/dictation_text.h"
-#include "core/pipeline/rules_formatter.h"
 #include "engine/whisper/speech_backends.h"
-#include "engine/whisper/whisper_engine.h"
 #include "engine/whisper/whisper_language.h"
 #include "engine/whisper/whisper_params.h"
 
@@ -46,12 +40,10 @@ namespace {
 
 using namespace vorla;
 using Clock = std::chrono::steady_clock;
-using Report = std::map<std::string, double>;
+using bench::Report;
 
-const std::string kSpeech = std::string(VORLA_SHARED_DIR) + "/fixtures/speech-en-16k.wav";
 const std::string kVoiceActivityModel =
     std::string(VORLA_SHARED_DIR) + "/fixtures/silero-vad-v6.2.0.bin";
-constexpr std::size_t kSpeechSeconds = 10;
 // The encoder's positions for 10 s of audio: whisper's window holds 1500 for 30 s.
 constexpr int kFittedAudioContext = 500;
 constexpr int kSentenceTokens = 40;
@@ -61,23 +53,8 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Result<std::vector<float>> ten_seconds_of_speech() {
-  auto audio = VORLA_TRY(read_audio_file(kSpeech));
-  std::vector<float> speech = to_mono_16k(std::move(audio));
-  speech.resize(std::min(speech.size(), kSpeechSeconds * WHISPER_SAMPLE_RATE));
-  return speech;
-}
-
 Result<Report> measure_ours(const std::string& model, std::span<const float> speech) {
-  auto engine = VORLA_TRY(load_speech_engine(model, kVoiceActivityModel, false));
-  const auto formatter = std::make_shared<RulesFormatter>();
-  const auto start = Clock::now();
-  auto text =
-      VORLA_TRY(transcribe_and_clean(*engine, speech, Language::No, "", [&] { return formatter; }));
-  const double release_ms = ms_since(start);
-  if (text.transcript.text != bench::BENCH_SENTENCE)
-    return fail("the model said \"" + text.transcript.text + "\"");
-  return Report{{"release_ms", release_ms}};
+  return Report{{"release_ms", VORLA_TRY(bench::release_to_text_ms(model, speech))}};
 }
 
 struct ContextDeleter {
@@ -134,7 +111,7 @@ Result<Report> measure_bare(const std::string& model, std::span<const float> spe
 // The child's side: measures and prints its report.
 int measure(std::string_view side, const std::string& model, std::optional<int> threads) {
   whisper_log_set([](ggml_log_level, const char*, void*) {}, nullptr);
-  auto speech = ten_seconds_of_speech();
+  auto speech = bench::ten_seconds_of_speech();
   if (!speech) {
     std::fprintf(stderr, "%s\n", speech.error().display().c_str());
     return 1;
@@ -145,28 +122,16 @@ int measure(std::string_view side, const std::string& model, std::optional<int> 
     std::fprintf(stderr, "%s: %s\n", std::string(side).c_str(), report.error().display().c_str());
     return 1;
   }
-  for (const auto& [name, value] : *report)
-    std::printf("%s %.3f\n", name.c_str(), value);
+  bench::print_report(*report);
   return 0;
 }
 
 // The parent's side: one side on one model in a child, its report as counters.
 Result<Report> run_side(const std::string& side, const bench::ReleasedModel& model) {
   const auto file = VORLA_TRY(bench::released_model_file(model));
-  std::FILE* output = std::tmpfile();
-  if (output == nullptr)
-    return fail("cannot make a temporary file");
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(output, std::fclose);
-  const bench::CommandRun run = bench::run_measured(
-      {"/proc/self/exe", std::string(MEASURE), side, file.string()}, fileno(output));
-  if (!run.succeeded)
-    return fail(side + " failed on " + std::string(model.name));
-  std::rewind(output);
-  Report report{{"peak_MiB", bench::in_mib(run.peak_rss_kib)}};
-  char name[64];
-  double value = 0;
-  while (std::fscanf(output, "%63s %lf", name, &value) == 2)
-    report[name] = value;
+  auto report = bench::run_child_report({std::string(MEASURE), side, file.string()});
+  if (!report)
+    return fail(side + " failed on " + std::string(model.name), std::move(report.error()));
   return report;
 }
 

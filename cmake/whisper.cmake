@@ -53,6 +53,8 @@ function(vorla_patch_source source_dir patch_file)
 endfunction()
 vorla_patch_source("${VORLA_WHISPER_SOURCE_DIR}"
                    "${PROJECT_SOURCE_DIR}/third_party/patches/ggml-vulkan-older-headers.patch")
+vorla_patch_source("${VORLA_WHISPER_SOURCE_DIR}"
+                   "${PROJECT_SOURCE_DIR}/third_party/patches/ggml-barrier-sleeps.patch")
 
 # ggml and whisper.cpp as shared libraries, with ggml's back ends (processor, Vulkan) as
 # modules that the program loads at run time from beside libggml: the Vulkan module needs
