@@ -17,6 +17,7 @@
 #include "app/version.h"
 #include "core/history/history.h"
 #include "core/settings/settings.h"
+#include "core/speed/speed_estimate.h"
 #include "core/stats/stats.h"
 #include "core/util/echoed_text.h"
 #include "core/util/json_text.h"
@@ -133,6 +134,14 @@ Result<std::string> retry_setup(const CommandCall& call) {
   return std::string(kNull);
 }
 
+// Null until the machine's speed has been measured.
+Result<std::string> get_speed_estimates(const CommandCall& call) {
+  const auto record = call.state->speed.current();
+  if (!record)
+    return std::string(kNull);
+  return to_compact_json(speed_estimates_json(estimate_speeds(record->speed)));
+}
+
 Result<std::string> update_state(const CommandCall& call) {
   if (!call.updates)
     return std::unexpected(updates_not_registered());
@@ -174,6 +183,7 @@ const std::map<std::string_view, CommandEntry>& command_table() {
       {"update_state", {false, update_state}},
       {"check_update", {false, check_update, Pace::Slow}},
       {"install_update", {false, install_update_command, Pace::Slow}},
+      {"get_speed_estimates", {true, get_speed_estimates}},
   };
   return table;
 }

@@ -12,6 +12,7 @@ AppState::AppState(AppStateParts parts)
       clock(*clock_owner),
       runners(std::move(parts.runners)),
       settings(paths.settings_file),
-      records(paths.history_file, paths.stats_file, clock) {}
+      records(paths.history_file, paths.stats_file, clock),
+      speed(paths.speed_file) {}
 
 }  // namespace vorla

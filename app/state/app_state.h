@@ -18,6 +18,7 @@
 #include "core/pipeline/speech_engine.h"
 #include "core/pipeline/text_formatter.h"
 #include "core/settings/settings_store.h"
+#include "core/speed/speed_store.h"
 #include "core/util/clock.h"
 #include "engine/llama/llama_server.h"
 #include "platform/hotkey.h"
@@ -59,6 +60,7 @@ class AppState {
 
   SettingsStore settings;    // reader-writer lock inside
   DictationRecords records;  // history and statistics, a mutex each inside
+  SpeedStore speed;          // this machine's measured speech speed, a mutex inside
 
   Locked<std::shared_ptr<TrayHandles>> tray;
   Locked<Status> status{vorla::status::Loading{}};

@@ -1,9 +1,13 @@
 #include "app/state/real_setup_services.h"
 
+#include "app/version.h"
 #include "core/models/ensure_models.h"
 #include "core/models/llama_runtime.h"
+#include "core/util/processor_cores.h"
 #include "engine/whisper/speech_backends.h"
+#include "engine/whisper/speed_probe.h"
 #include "engine/whisper/whisper_engine.h"
+#include "engine/whisper/whisper_params.h"
 
 namespace vorla {
 
@@ -22,6 +26,25 @@ Result<std::shared_ptr<SpeechEngine>> RealSetupServices::load_speech_engine(
 
 bool RealSetupServices::has_graphics_device() {
   return speech_graphics_device().has_value();
+}
+
+SpeedDependencies RealSetupServices::speed_dependencies() {
+  const auto device = speech_graphics_device();
+  return {
+      .version = kVersion,
+      .processor = processor_name(),
+      .processors = usable_processor_cores().size(),
+      .graphics_device = device ? std::optional(device->description) : std::nullopt,
+  };
+}
+
+Result<MachineSpeed> RealSetupServices::measure_speed() {
+  const int threads = whisper_thread_count();
+  MachineSpeed speed{.processor = VORLA_TRY(probe_speech_speed(false, threads)),
+                     .graphics = std::nullopt};
+  if (speech_graphics_device())
+    speed.graphics = VORLA_TRY(probe_speech_speed(true, threads));
+  return speed;
 }
 
 DownloadResult<std::filesystem::path> RealSetupServices::ensure_llama_runtime(

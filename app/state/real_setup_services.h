@@ -21,6 +21,8 @@ class RealSetupServices final : public SetupServices {
                                                            const std::filesystem::path& vad_path,
                                                            bool use_gpu) override;
   bool has_graphics_device() override;
+  SpeedDependencies speed_dependencies() override;
+  Result<MachineSpeed> measure_speed() override;
   DownloadResult<std::filesystem::path> ensure_llama_runtime(
       const std::filesystem::path& models_folder, LlamaBuild build,
       const DownloadStatusReporter& progress) override;

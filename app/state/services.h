@@ -13,6 +13,7 @@
 #include "core/pipeline/speech_engine.h"
 #include "core/settings/hotkey.h"
 #include "core/settings/speech_model.h"
+#include "core/speed/speed_record.h"
 #include "core/util/error.h"
 #include "core/util/task_runner.h"
 #include "engine/llama/llama_server.h"
@@ -37,6 +38,10 @@ class SetupServices {
       bool use_gpu) = 0;
   // Whether speech recognition found a graphics device to run on.
   virtual bool has_graphics_device() = 0;
+  // What a measurement of the machine's speed made now would depend on.
+  virtual SpeedDependencies speed_dependencies() = 0;
+  // Measures how fast the processor, and the graphics device if there is one, transcribe.
+  virtual Result<MachineSpeed> measure_speed() = 0;
   virtual DownloadResult<std::filesystem::path> ensure_llama_runtime(
       const std::filesystem::path& models_folder, LlamaBuild build,
       const DownloadStatusReporter& progress) = 0;

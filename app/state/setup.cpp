@@ -1,5 +1,6 @@
 #include "app/state/setup.h"
 
+#include "app/state/machine_speed.h"
 #include "app/state/state_log.h"
 #include "app/state/status_control.h"
 #include "core/models/model_file.h"
@@ -66,12 +67,15 @@ void start_setup(const std::shared_ptr<AppState>& state) {
 
 void run_setup(const std::shared_ptr<AppState>& state) {
   { auto dropped = state->speech_engine.exchange(nullptr); }
+  set_status(state, status::Loading{});
+  // The machine's speed may decide a first start's model, so it comes before the settings
+  // are read.
+  ensure_machine_speed(state);
   const Settings settings = state->settings.current();
   const SpeechModel model = settings.model;
   const bool use_gpu = settings.use_gpu;
   const auto& models = state->paths.models_folder;
 
-  set_status(state, status::Loading{});
   auto fetched =
       state->setup_services->ensure_speech_models(models, model, downloading_status(state));
   if (!fetched) {

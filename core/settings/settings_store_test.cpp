@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,61 @@ TEST(SettingsStoreTest, OverlappingSavesLeaveFileAndRecordAlike) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path()))
     ++files;
   EXPECT_EQ(files, 1u) << "no temporary file left";
+}
+
+// A first start's speech settings may be adapted to the machine until the user has chosen
+// them; a file that was there at start, even a damaged one, is the user's and is never
+// adapted.
+TEST(SettingsStoreTest, OnlyAFirstStartsSpeechSettingsAreAdapted) {
+  Settings introduction_done;
+  introduction_done.onboarded = true;
+  Settings model_chosen;
+  model_chosen.model = SpeechModel::Medium;
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // the settings file at start, if any
+    std::optional<Settings> saved;    // saved before the adaptation
+    bool adapted;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, std::nullopt, true},
+      {"no file, then the introduction's save", std::nullopt, introduction_done, true},
+      {"no file, then a model chosen", std::nullopt, model_chosen, false},
+      {"a file", R"({"language": "en"})", std::nullopt, false},
+      {"a damaged file", "{", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const fs::path path = folder / "settings.json";
+    if (c.file)
+      write_file(path, *c.file);
+    SettingsStore store(path);
+    if (c.saved) {
+      ASSERT_TRUE(store.save(*c.saved));
+    }
+    const Settings before = store.current();
+
+    const auto adapted = store.adapt_first_start(SpeechModel::Small, false);
+    ASSERT_TRUE(adapted);
+    Settings expected = before;
+    if (c.adapted) {
+      expected.model = SpeechModel::Small;
+      expected.use_gpu = false;
+      EXPECT_EQ(*adapted, expected);
+    } else {
+      EXPECT_EQ(*adapted, std::nullopt);
+    }
+    EXPECT_EQ(store.current(), expected);
+    // A file is written only by a save, and then holds the current record.
+    if (c.file) {
+      EXPECT_EQ(read_file(path), *c.file);
+    } else if (c.saved) {
+      EXPECT_EQ(read_back(path), expected);
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace vorla {
 namespace {
@@ -32,6 +33,23 @@ ProcessorCore core_of(int cpu) {
 #endif
 
 }  // namespace
+
+std::string processor_name() {
+#if defined(__linux__)
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  constexpr std::string_view kModelName = "model name";
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (!line.starts_with(kModelName))
+      continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos)
+      continue;
+    const std::size_t start = line.find_first_not_of(" \t", colon + 1);
+    return start == std::string::npos ? std::string() : line.substr(start);
+  }
+#endif
+  return {};
+}
 
 int count_physical_cores(std::span<const ProcessorCore> processors) {
   return static_cast<int>(std::set(processors.begin(), processors.end()).size());

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vorla {
@@ -22,5 +23,9 @@ int count_physical_cores(std::span<const ProcessorCore> processors);
 // describes them. A processor whose place is not known counts as a core of its own; empty
 // when not even the processors are known.
 std::vector<ProcessorCore> usable_processor_cores();
+
+// The processor's model name as the system gives it ("AMD Ryzen 7 7840U …"); empty when it
+// does not.
+std::string processor_name();
 
 }  // namespace vorla

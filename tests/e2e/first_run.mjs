@@ -25,23 +25,32 @@ const [vorla, shared, artefacts] = process.argv.slice(2);
 if (!vorla || !shared || !artefacts || !existsSync(vorla))
   throw new Error('usage: node first_run.mjs <path to vorla> <shared folder> <artefacts folder>');
 
-// The catalogue's large speech model: what a new data folder downloads first.
-const LARGE_MODEL_SIZE = 1081140203;
+// The catalogue's speech models by a word of their download paths. Which one a new data
+// folder downloads first depends on how fast the machine measures.
+const MODEL_SIZES = {large: 1081140203, medium: 539212484, small: 175209680};
 const VOICE_ACTIVITY_MODEL = 'ggml-silero-v5.1.2.bin';
-// Enough of the model for the progress to read 2 %.
-const SENT_BYTES = 22 * 1000 * 1000;
+// Enough of any model for the progress to read 2 %: its reports come every 4 MiB.
+const SENT_SHARE = 0.024;
 
-// A model host that answers each request with the start of the large model, 2 % of it,
-// and then waits; `breakOff` ends every answer in the middle, as a dropped connection would.
+// A model host that answers each request with the start of the speech model asked for, a
+// little over 2 % of it, and then waits; `breakOff` ends every answer in the middle, as a
+// dropped connection would.
 async function startHalfwayModelHost() {
   const responses = new Set();
   const server = createServer((request, response) => {
-    response.writeHead(200, {'Content-Length': String(LARGE_MODEL_SIZE)});
+    const model = Object.keys(MODEL_SIZES).find((name) => request.url.includes(`nb-whisper-${name}`));
+    if (!model) {
+      response.writeHead(404).end();
+      return;
+    }
+    const size = MODEL_SIZES[model];
+    const toSend = Math.round(size * SENT_SHARE);
+    response.writeHead(200, {'Content-Length': String(size)});
     responses.add(response);
     let sent = 0;
     const sendMore = () => {
-      while (sent < SENT_BYTES) {
-        const piece = Buffer.alloc(Math.min(1 << 20, SENT_BYTES - sent));
+      while (sent < toSend) {
+        const piece = Buffer.alloc(Math.min(1 << 20, toSend - sent));
         if (sent === 0)
           piece.write('lmgg');  // the model file's magic
         sent += piece.length;

@@ -11,6 +11,7 @@ import {
   clickElement,
   connectToPages,
   Desktop,
+  invoke,
   pagesByLabel,
   pictureInBothAppearances,
   programAndArtefacts,
@@ -117,6 +118,47 @@ try {
     await sendEvent(pages.main, 'navigate', 'settings');
     assert.equal(await currentPage(pages.main), 'Historikk');
     assert.equal(await headerTitle(pages.main), 'Historikk');
+    await clickElement(pages.main, 'nav button', 'Oversikt');
+  });
+
+  await check("the settings show each model's wait measured on this machine, and the first start's model fits it", async () => {
+    const estimates = await waitFor(async () => {
+      const reply = await invoke(pages.main, 'get_speed_estimates');
+      return reply.ok && reply.value;
+    }, 'the machine to be measured', 30000);
+    const settings = (await invoke(pages.main, 'get_settings')).value;
+    const waitOf = (estimate) => (settings.use_gpu && estimate.graphics_ms !== null
+                                      ? estimate.graphics_ms : estimate.processor_ms);
+    // The largest model whose wait is at most 4 s on the faster device, else the small one.
+    const fastest = (estimate) => Math.min(estimate.processor_ms, estimate.graphics_ms ?? Infinity);
+    const fitting = estimates.models.find((estimate) => fastest(estimate) <= 4000) ?? estimates.models.at(-1);
+    assert.equal(settings.model, fitting.id);
+
+    await clickElement(pages.main, 'nav button', 'Innstillinger');
+    await waitFor(async () => (await headerTitle(pages.main)) === 'Innstillinger', 'the settings page');
+    const modelRow = await pages.main.evaluate(() => {
+      const row = [...document.querySelectorAll('.row')]
+                      .find((candidate) => candidate.querySelector('label')?.textContent === 'Modell');
+      const select = row.querySelector('select');
+      return {
+        value: select.value,
+        options: [...select.options].map((option) => [option.value, option.textContent]),
+        hint: row.querySelector('.row-hint')?.textContent ?? null,
+      };
+    });
+    assert.equal(modelRow.value, settings.model);
+    const waitText = (ms) => (ms < 1000 ? 'under 1 s' : `omtrent ${Math.round(ms / 1000)} s`) + ' for 10 s tale';
+    for (const [id, text] of modelRow.options) {
+      const estimate = estimates.models.find((model) => model.id === id);
+      assert.ok(text.endsWith(` – ${waitText(waitOf(estimate))}`), text);
+    }
+    // Under the drop-down, which may cut its text off, the chosen model's wait.
+    const chosenWait = waitText(waitOf(fitting));
+    assert.equal(modelRow.hint, waitOf(fitting) > 10000
+        ? `Treg på denne maskinen: ${chosenWait}. En mindre modell gir raskere tekst.`
+        : `${chosenWait.charAt(0).toUpperCase()}${chosenWait.slice(1)} på denne maskinen.`);
+    await desktop.x('xdotool', 'windowactivate', '--sync', mainWindow.id);
+    assert.deepEqual(await pictureInBothAppearances(desktop, pages.main, mainWindow.id, 'settings-speed'), []);
     await clickElement(pages.main, 'nav button', 'Oversikt');
   });
 

@@ -26,8 +26,9 @@ try {
   await check('the main window opens on first start', async () => {
     await waitFor(() => desktop.mainWindow(), 'the main window', 30000);
     assert.ok(existsSync(desktop.dataDir), 'the data folder is created');
+    // Only the measurement of the machine's speed is kept, once made.
     assert.deepEqual(
-        readdirSync(desktop.dataDir).filter((f) => f.endsWith('.json')), [],
+        readdirSync(desktop.dataDir).filter((f) => f.endsWith('.json') && f !== 'speed.json'), [],
         'no data file is written at start');
   });
 
@@ -46,7 +47,8 @@ try {
       return reply.ok && reply.value;
     }, 'get_settings to be answered', 15000);
     assert.equal(settings.onboarded, false);
-    assert.equal(settings.model, 'large');
+    // A first start's model depends on the machine's speed.
+    assert.ok(['large', 'medium', 'small'].includes(settings.model), settings.model);
   });
 
   await check('status events reach both pages', async () => {

@@ -6,6 +6,7 @@ import type {
   Permissions,
   PlatformInfo,
   Settings,
+  SpeedEstimates,
   Stats,
   Status,
   StatusReply,
@@ -37,6 +38,8 @@ export interface Commands {
   check_update: Command<NoArgs, UpdateInfo>;
   // Never answered when it succeeds: the program restarts into the new version.
   install_update: Command<NoArgs, null>;
+  // Null until the core has measured how fast this machine transcribes.
+  get_speed_estimates: Command<NoArgs, SpeedEstimates | null>;
 }
 
 export type CommandName = keyof Commands;
@@ -56,6 +59,11 @@ export interface Events {
   navigate: unknown;
   // The desktop assigned the hotkey other keys: the page asks for the platform again.
   platform: null;
+  // A measurement of this machine finished.
+  speed_estimates: SpeedEstimates;
+  // The core changed the settings itself (at the first start, to suit the machine): the
+  // whole current record, as get_settings answers it.
+  settings: Settings;
 }
 
 export type EventName = keyof Events;
@@ -92,6 +100,7 @@ export const COMMAND_NAMES = {
   update_state: true,
   check_update: true,
   install_update: true,
+  get_speed_estimates: true,
 } as const satisfies Record<CommandName, true>;
 
 export const FAILURE_KINDS = {

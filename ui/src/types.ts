@@ -79,6 +79,22 @@ export interface Permissions {
   accessibility: boolean;
 }
 
+// How long the user waits, from the key's release to the text, for 10 s of speech with one
+// speech model, as measured on this machine.
+export interface ModelSpeed {
+  // A model id of the platform's models.
+  id: string;
+  processor_ms: number;
+  // On the graphics card; null when there is none.
+  graphics_ms: number | null;
+}
+
+export interface SpeedEstimates {
+  // The graphics card was measured slower than the processor.
+  graphics_slower: boolean;
+  models: ModelSpeed[];
+}
+
 // The running version, and the version of an update found and not yet installed.
 export interface UpdateInfo {
   current: string;

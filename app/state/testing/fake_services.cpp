@@ -58,6 +58,11 @@ Result<std::shared_ptr<SpeechEngine>> FakeSetupServices::load_speech_engine(
   return engine;
 }
 
+Result<MachineSpeed> FakeSetupServices::measure_speed() {
+  ++speed_measurements;
+  return speed;
+}
+
 bool FakeSetupServices::has_graphics_device() {
   return graphics_device;
 }

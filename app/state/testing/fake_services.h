@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,8 @@ class FakeSetupServices final : public SetupServices {
                                                            const std::filesystem::path& vad_path,
                                                            bool use_gpu) override;
   bool has_graphics_device() override;
+  SpeedDependencies speed_dependencies() override { return machine; }
+  Result<MachineSpeed> measure_speed() override;
   DownloadResult<std::filesystem::path> ensure_llama_runtime(
       const std::filesystem::path& models_folder, LlamaBuild build,
       const DownloadStatusReporter& progress) override;
@@ -84,6 +87,11 @@ class FakeSetupServices final : public SetupServices {
   std::optional<Error> load_error;
   std::optional<Error> server_error;
   bool graphics_device = false;
+  // The machine as speed_dependencies describes it, and what measure_speed finds: by
+  // default one fast enough for the large model.
+  SpeedDependencies machine{"1.0.0", "Test processor", 2, std::nullopt};
+  Result<MachineSpeed> speed = MachineSpeed{{1.0, 0.1}, std::nullopt};
+  std::atomic<int> speed_measurements = 0;
   // The engines handed out, in order.
   std::vector<std::shared_ptr<FakeSpeechEngine>> engines;
   // Process ids of the servers started (real "sleep" processes).

@@ -25,6 +25,8 @@ class RealLlamaSetup final : public SetupServices {
     return scripted_->load_speech_engine(model_path, vad_path, use_gpu);
   }
   bool has_graphics_device() override { return scripted_->has_graphics_device(); }
+  SpeedDependencies speed_dependencies() override { return scripted_->speed_dependencies(); }
+  Result<MachineSpeed> measure_speed() override { return scripted_->measure_speed(); }
   DownloadResult<std::filesystem::path> ensure_llama_runtime(
       const std::filesystem::path& models_folder, LlamaBuild build,
       const DownloadStatusReporter& progress) override {

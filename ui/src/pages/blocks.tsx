@@ -60,6 +60,7 @@ export function Row({label, hint, labelFor, disabled = false, failure = null, ch
 
 interface ChoiceRowProps {
   label: string;
+  hint?: ComponentChildren;
   options: readonly OptionEntry[];
   value: string;
   // Saves the choice; fails when the core refused it.
@@ -67,11 +68,11 @@ interface ChoiceRowProps {
 }
 
 // A row whose control is a drop-down of a choice list, in the list's order.
-export function ChoiceRow({label, options, value, onChoose}: ChoiceRowProps) {
+export function ChoiceRow({label, hint, options, value, onChoose}: ChoiceRowProps) {
   const id = useId();
   const {failure, watch} = useFailureNotices();
   return (
-    <Row label={label} labelFor={id} failure={failure}>
+    <Row label={label} hint={hint} labelFor={id} failure={failure}>
       <select
         id={id}
         class="select"

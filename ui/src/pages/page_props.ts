@@ -1,5 +1,5 @@
 import type {Bridge} from '../bridge';
-import type {HistoryEntry, PlatformInfo, Settings, Stats, Status} from '../types';
+import type {HistoryEntry, PlatformInfo, Settings, SpeedEstimates, Stats, Status} from '../types';
 
 // What the shell hands every page: its data, and the ways to change it.
 export interface PageProps {
@@ -13,6 +13,8 @@ export interface PageProps {
   accessibility: boolean | null;
   history: HistoryEntry[];
   stats: Stats;
+  // Null until the core has measured this machine.
+  speedEstimates: SpeedEstimates | null;
   reloadHistory: () => void;
 }
 

@@ -6,9 +6,9 @@ import {render, type ComponentChild} from 'preact';
 import {CommandError} from '../bridge';
 import {Onboarding} from '../shell/onboarding';
 import {StatusPill} from '../shell/status_pill';
-import {FakeBridge, PLATFORM, SETTINGS, STATS} from '../testing/fake_bridge';
+import {FakeBridge, PLATFORM, SETTINGS, SPEED_ESTIMATES, STATS} from '../testing/fake_bridge';
 import {buttonNamed, click, mount, settle, texts} from '../testing/render';
-import type {HistoryEntry, Settings, Status} from '../types';
+import type {HistoryEntry, Settings, SpeedEstimates, Status} from '../types';
 import {NOTICE_MS} from './failure_notice';
 import {HistoryPage} from './history_page';
 import {OverviewPage} from './overview_page';
@@ -53,6 +53,7 @@ function pageProps(changes: Partial<PageProps> = {}) {
     accessibility: null,
     history: [],
     stats: STATS,
+    speedEstimates: null,
     reloadHistory: vi.fn(),
     ...changes,
   };
@@ -61,6 +62,9 @@ function pageProps(changes: Partial<PageProps> = {}) {
 
 const switchNamed = (root: ParentNode, name: string) =>
   root.querySelector<HTMLButtonElement>(`[role="switch"][aria-label="${name}"]`);
+
+const rowLabelled = (root: ParentNode, label: string) =>
+  [...root.querySelectorAll('.row')].find((row) => row.querySelector('label, .row-label')?.textContent === label);
 
 describe('the overview', () => {
   it.each([
@@ -154,6 +158,76 @@ describe('the settings page', () => {
     expect(restore.getAttribute('aria-checked')).toBe('true');
     click(restore);
     expect(saved).toEqual([]);
+  });
+});
+
+describe('the speed estimates in the settings', () => {
+  const GPU_LABEL = 'Bruk skjermkortet (Vulkan)';
+  const modelRow = (root: ParentNode) => rowLabelled(root, 'Modell')!;
+  const settingsPage = (speedEstimates: SpeedEstimates | null, changes: Partial<Settings> = {},
+                        platform = PLATFORM) =>
+    mount(<SettingsPage {...pageProps({speedEstimates, platform, settings: {...SETTINGS, ...changes}}).props} />)
+        .root;
+  const withoutCard: SpeedEstimates = {
+    graphics_slower: false,
+    models: SPEED_ESTIMATES.models.map((model) => ({...model, graphics_ms: null})),
+  };
+
+  it.each<[string, SpeedEstimates | null, boolean, string[]]>([
+    ['nothing measured yet', null, true,
+     ['Large (1,1 GB, best)', 'Medium (530 MB)', 'Small (175 MB, rask)']],
+    ['on the graphics card', SPEED_ESTIMATES, true,
+     ['Large (1,1 GB, best) – omtrent 3 s for 10 s tale', 'Medium (530 MB) – omtrent 1 s for 10 s tale',
+      'Small (175 MB, rask) – under 1 s for 10 s tale']],
+    ['on the processor, the card not allowed', SPEED_ESTIMATES, false,
+     ['Large (1,1 GB, best) – omtrent 52 s for 10 s tale', 'Medium (530 MB) – omtrent 21 s for 10 s tale',
+      'Small (175 MB, rask) – omtrent 5 s for 10 s tale']],
+    ['on the processor, there being no card', withoutCard, true,
+     ['Large (1,1 GB, best) – omtrent 52 s for 10 s tale', 'Medium (530 MB) – omtrent 21 s for 10 s tale',
+      'Small (175 MB, rask) – omtrent 5 s for 10 s tale']],
+    ['Medium not measured', {...SPEED_ESTIMATES, models: SPEED_ESTIMATES.models.filter((m) => m.id !== 'medium')},
+     false, ['Large (1,1 GB, best) – omtrent 52 s for 10 s tale', 'Medium (530 MB)',
+             'Small (175 MB, rask) – omtrent 5 s for 10 s tale']],
+  ])('labels each model with its wait: %s', (_, speedEstimates, use_gpu, labels) => {
+    const root = settingsPage(speedEstimates, {use_gpu});
+    const select = modelRow(root).querySelector('select')!;
+    expect(texts(select, 'option')).toEqual(labels);
+    expect([...select.options].map((option) => option.value)).toEqual(['large', 'medium', 'small']);
+    expect(select.value).toBe('large');
+  });
+
+  const large = (processor_ms: number, graphics_ms: number | null): SpeedEstimates =>
+    ({graphics_slower: false, models: [{id: 'large', processor_ms, graphics_ms}]});
+  const slow = (wait: string) => ({warning: `Treg på denne maskinen: ${wait}. En mindre modell gir raskere tekst.`});
+  const fine = (wait: string) => ({hint: `${wait} på denne maskinen.`});
+  it.each<[string, SpeedEstimates | null, Partial<Settings>, {warning: string} | {hint: string} | null]>([
+    ['nothing measured yet', null, {use_gpu: false}, null],
+    ['Large on the processor', SPEED_ESTIMATES, {use_gpu: false}, slow('omtrent 52 s for 10 s tale')],
+    ['Large on the graphics card', SPEED_ESTIMATES, {use_gpu: true}, fine('Omtrent 3 s for 10 s tale')],
+    ['Small on the processor', SPEED_ESTIMATES, {use_gpu: false, model: 'small'}, fine('Omtrent 5 s for 10 s tale')],
+    ['Medium on the processor', SPEED_ESTIMATES, {use_gpu: false, model: 'medium'}, slow('omtrent 21 s for 10 s tale')],
+    ['10 000 ms on the graphics card', large(900, 10000), {use_gpu: true}, fine('Omtrent 10 s for 10 s tale')],
+    ['10 001 ms on the graphics card', large(900, 10001), {use_gpu: true}, slow('omtrent 10 s for 10 s tale')],
+    ['10 000 ms on the processor, there being no card', large(10000, null), {use_gpu: true},
+     fine('Omtrent 10 s for 10 s tale')],
+    ['10 001 ms on the processor, there being no card', large(10001, null), {use_gpu: true},
+     slow('omtrent 10 s for 10 s tale')],
+    ['under a second', large(900, 400), {use_gpu: true}, fine('Under 1 s for 10 s tale')],
+    ['a chosen model not measured', large(60000, 60000), {use_gpu: false, model: 'medium'}, null],
+  ])('for %s tells the wait under the model, warning when it is slow', (_, speedEstimates, changes, expected) => {
+    const row = modelRow(settingsPage(speedEstimates, changes));
+    const text = expected && ('warning' in expected ? expected.warning : expected.hint);
+    expect(texts(row, '.row-hint')).toEqual(text === null ? [] : [text]);
+    expect(texts(row, '.row-hint .warning')).toEqual(expected && 'warning' in expected ? [expected.warning] : []);
+  });
+
+  it.each([
+    ['AMD Radeon 780M', false, 'Large trenger et skjermkort for å være rask.'],
+    ['AMD Radeon 780M', true, 'Skjermkortet ble målt tregere enn prosessoren på denne maskinen.'],
+    [null, true, 'Fant ikke noe skjermkort å bruke. Talen gjenkjennes på prosessoren.'],
+  ])('with the card %j measured slower: %s, hint under its switch %j', (gpu_device, graphics_slower, hint) => {
+    const root = settingsPage({...SPEED_ESTIMATES, graphics_slower}, {}, {...PLATFORM, gpu_device});
+    expect(texts(rowLabelled(root, GPU_LABEL)!, '.row-hint')).toEqual([hint]);
   });
 });
 

@@ -1,7 +1,7 @@
 import {act} from 'preact/test-utils';
 import {afterEach, beforeEach, describe, expect, it, vi} from 'vitest';
 
-import {FakeBridge, runningCore, SETTINGS} from '../testing/fake_bridge';
+import {FakeBridge, runningCore, SETTINGS, SPEED_ESTIMATES} from '../testing/fake_bridge';
 import {buttonNamed, click, mount, settle, texts} from '../testing/render';
 import type {Status} from '../types';
 import {MainWindow} from './main_window';
@@ -125,6 +125,57 @@ describe('the main window', () => {
     expect(hotkey.value).toBe(SETTINGS.hotkey);
     expect(texts(hotkey.closest('.row')!, '.failure')).toEqual(
         ['Kunne ikke lagre endringen.cannot write settings.json: Permission denied']);
+  });
+
+  it('shows no estimates until the machine is measured, then follows them and the settings', async () => {
+    const bridge = runningCore();
+    const {root} = await shown(bridge);
+    click(buttonNamed(root.querySelector('nav')!, 'Innstillinger'));
+    const model = [...root.querySelectorAll('select')][2]!;
+    const modelRow = model.closest('.row')!;
+    const gpuRow = root.querySelector('[role="switch"][aria-label="Bruk skjermkortet (Vulkan)"]')!.closest('.row')!;
+    expect(bridge.callsOf('get_speed_estimates')).toHaveLength(1);
+    expect(texts(model, 'option')).toEqual(['Large (1,1 GB, best)', 'Medium (530 MB)', 'Small (175 MB, rask)']);
+    expect(texts(modelRow, '.row-hint')).toEqual([]);
+    expect(texts(gpuRow, '.row-hint')).toEqual(['Large trenger et skjermkort for å være rask.']);
+
+    act(() => bridge.emit('speed_estimates', {...SPEED_ESTIMATES, graphics_slower: true}));
+    expect(texts(model, 'option')[0]).toBe('Large (1,1 GB, best) – omtrent 3 s for 10 s tale');
+    expect(texts(modelRow, '.row-hint')).toEqual(['Omtrent 3 s for 10 s tale på denne maskinen.']);
+    expect(texts(gpuRow, '.row-hint')).toEqual(['Skjermkortet ble målt tregere enn prosessoren på denne maskinen.']);
+
+    click(gpuRow.querySelector('[role="switch"]'));
+    expect(texts(model, 'option')[0]).toBe('Large (1,1 GB, best) – omtrent 52 s for 10 s tale');
+    expect(texts(modelRow, '.row-hint')).toEqual(
+        ['Treg på denne maskinen: omtrent 52 s for 10 s tale. En mindre modell gir raskere tekst.']);
+
+    act(() => {
+      model.value = 'small';
+      model.dispatchEvent(new Event('change'));
+    });
+    expect(texts(modelRow, '.row-hint')).toEqual(['Omtrent 5 s for 10 s tale på denne maskinen.']);
+    expect(bridge.callsOf('save_settings').at(-1)).toEqual({settings: {...SETTINGS, use_gpu: false, model: 'small'}});
+  });
+
+  it('shows the settings the core chose itself, and saves over them', async () => {
+    const bridge = runningCore();
+    const {root} = await shown(bridge);
+    click(buttonNamed(root.querySelector('nav')!, 'Innstillinger'));
+    const [hotkey, , model] = [...root.querySelectorAll('select')];
+    const gpu = root.querySelector('[role="switch"][aria-label="Bruk skjermkortet (Vulkan)"]')!;
+    expect(model!.value).toBe('large');
+    expect(gpu.getAttribute('aria-checked')).toBe('true');
+
+    const chosen = {...SETTINGS, model: 'small', use_gpu: false};
+    act(() => bridge.emit('settings', chosen));
+    expect(model!.value).toBe('small');
+    expect(gpu.getAttribute('aria-checked')).toBe('false');
+
+    act(() => {
+      hotkey!.value = 'right_option';
+      hotkey!.dispatchEvent(new Event('change'));
+    });
+    expect(bridge.callsOf('save_settings')).toEqual([{settings: {...chosen, hotkey: 'right_option'}}]);
   });
 
   it('releases every subscription and stops polling when it goes away', async () => {

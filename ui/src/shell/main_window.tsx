@@ -21,6 +21,7 @@ export function MainWindow({bridge}: {bridge: Bridge}) {
     accessibility: state.accessibility,
     history: state.history,
     stats: state.stats,
+    speedEstimates: state.speedEstimates,
     reloadHistory: () => model.reloadHistory(),
   };
   const retry = () => bridge.invoke('retry_setup');

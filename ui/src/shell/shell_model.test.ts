@@ -1,6 +1,6 @@
 import {afterEach, beforeEach, describe, expect, it, vi} from 'vitest';
 
-import {FakeBridge, PLATFORM, runningCore, SETTINGS, STATS} from '../testing/fake_bridge';
+import {FakeBridge, PLATFORM, runningCore, SETTINGS, SPEED_ESTIMATES, STATS} from '../testing/fake_bridge';
 import {ShellModel} from './shell_model';
 
 const NOT_MANAGED = 'state not managed for field `state` on command `get_settings`';
@@ -18,9 +18,9 @@ function started(bridge: FakeBridge): {model: ShellModel; stop: () => void} {
 }
 
 describe('the startup loader', () => {
-  it('stores all six answers', async () => {
+  it('stores all seven answers', async () => {
     const bridge = runningCore({status: {kind: 'recording'}, hotkey_error: 'Fant ikke tastaturet.'});
-    bridge.answer('get_history', () => [{id: 'a'}]);
+    bridge.answer('get_history', () => [{id: 'a'}]).answer('get_speed_estimates', () => SPEED_ESTIMATES);
     const {model} = started(bridge);
     await vi.advanceTimersByTimeAsync(0);
     expect(model.state).toMatchObject({
@@ -31,11 +31,14 @@ describe('the startup loader', () => {
       history: [{id: 'a'}],
       status: {kind: 'recording'},
       hotkeyError: 'Fant ikke tastaturet.',
+      speedEstimates: SPEED_ESTIMATES,
       loadError: null,
       page: 'overview',
     });
-    expect(bridge.calls.map((call) => call.name).sort()).toEqual(
-        ['get_history', 'get_permissions', 'get_platform', 'get_settings', 'get_stats', 'get_status']);
+    expect(bridge.calls.map((call) => call.name).sort()).toEqual([
+      'get_history', 'get_permissions', 'get_platform', 'get_settings', 'get_speed_estimates', 'get_stats',
+      'get_status',
+    ]);
   });
 
   it('tries again 250 ms after a refused attempt until the core answers', async () => {
@@ -95,6 +98,21 @@ describe('the startup loader', () => {
     expect(model.state.settings).toBeNull();
   });
 
+  it('takes a settings event that comes before the settings are answered', async () => {
+    const bridge = runningCore();
+    const reply = bridge.hold('get_settings');
+    const {model} = started(bridge);
+    await vi.advanceTimersByTimeAsync(100);
+    const chosen = {...SETTINGS, model: 'small'};
+    bridge.emit('settings', chosen);
+    expect(model.state.settings).toEqual(chosen);
+    reply.resolve(chosen);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.state.settings).toEqual(chosen);
+    expect(model.state.loadError).toBeNull();
+    expect(bridge.callsOf('get_settings')).toHaveLength(1);
+  });
+
   it('changes nothing once the view has gone away', async () => {
     const bridge = runningCore();
     const held = bridge.hold('get_settings');
@@ -142,6 +160,27 @@ describe('keeping fresh', () => {
     expect(model.state.history).toEqual([{id: 'new'}]);
     expect(model.state.stats.words).toBe(99);
     expect(model.state.accessibility).toBe(false);
+  });
+
+  it('stores the speed estimates an event carries, without asking for them', async () => {
+    const {model, bridge} = await loaded();
+    expect(model.state.speedEstimates).toBeNull();
+    bridge.emit('speed_estimates', SPEED_ESTIMATES);
+    expect(model.state.speedEstimates).toEqual(SPEED_ESTIMATES);
+    const again = {...SPEED_ESTIMATES, graphics_slower: true};
+    bridge.emit('speed_estimates', again);
+    expect(model.state.speedEstimates).toEqual(again);
+    expect(bridge.callsOf('get_speed_estimates')).toEqual([]);
+  });
+
+  it('takes the settings an event carries as its own, and saves over them', async () => {
+    const {model, bridge} = await loaded();
+    const chosen = {...SETTINGS, model: 'small', use_gpu: false};
+    bridge.emit('settings', chosen);
+    expect(model.state.settings).toEqual(chosen);
+    void model.saveSettings({play_sounds: false});
+    expect(bridge.callsOf('save_settings')).toEqual([{settings: {...chosen, play_sounds: false}}]);
+    expect(bridge.callsOf('get_settings')).toEqual([]);
   });
 
   it('asks for the platform again when the desktop assigns the hotkey other keys', async () => {

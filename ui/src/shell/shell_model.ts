@@ -1,7 +1,7 @@
 import {errorText, type Bridge, type CallOptions} from '../bridge';
 import {isPageId, type PageId} from '../page_list';
 import {Store} from '../store';
-import type {HistoryEntry, PlatformInfo, Settings, Stats, Status} from '../types';
+import type {HistoryEntry, PlatformInfo, Settings, SpeedEstimates, Stats, Status} from '../types';
 
 // Everything the main window shows; it lives only in the page.
 export interface ShellState {
@@ -14,6 +14,8 @@ export interface ShellState {
   accessibility: boolean | null;
   history: HistoryEntry[];
   stats: Stats;
+  // How long each speech model makes the user wait here: null until the core has measured.
+  speedEstimates: SpeedEstimates | null;
   loadError: string | null;
 }
 
@@ -34,6 +36,7 @@ function initialState(): ShellState {
     accessibility: null,
     history: [],
     stats: {dictations: 0, words: 0, audio_seconds: 0, days: {}},
+    speedEstimates: null,
     loadError: null,
   };
 }
@@ -97,7 +100,7 @@ export class ShellModel extends Store<ShellState> {
     }
   }
 
-  // Retries the six requests until one attempt has them all, for at most 15 s.
+  // Retries the seven requests until one attempt has them all, for at most 15 s.
   async #load(): Promise<void> {
     const signal = this.#stopped.signal;
     const started = Date.now();
@@ -127,6 +130,7 @@ export class ShellModel extends Store<ShellState> {
       this.#refreshPermissions(),
       this.#refreshHistory(),
       this.#refreshStatus(),
+      this.#refreshSpeedEstimates(),
     ]);
   }
 
@@ -143,6 +147,10 @@ export class ShellModel extends Store<ShellState> {
       this.bridge.listen('platform', () => ignoreFailure(this.#refreshPlatform())),
       this.bridge.listen(
           'permissions', (permissions) => this.update({accessibility: permissions.accessibility})),
+      this.bridge.listen('speed_estimates', (speedEstimates) => this.update({speedEstimates})),
+      // Like get_settings' reply, the whole current record: whichever of the two comes last
+      // is kept, and the next save sends it back with its one change.
+      this.bridge.listen('settings', (settings) => this.update({settings})),
       this.bridge.listen('navigate', (page) => {
         if (isPageId(page))
           this.showPage(page);
@@ -185,5 +193,10 @@ export class ShellModel extends Store<ShellState> {
 
   #refreshStats(): Promise<void> {
     return this.bridge.invoke('get_stats', {}, REQUEST_TIMEOUT).then((stats) => this.update({stats}));
+  }
+
+  #refreshSpeedEstimates(): Promise<void> {
+    return this.bridge.invoke('get_speed_estimates', {}, REQUEST_TIMEOUT)
+        .then((speedEstimates) => this.update({speedEstimates}));
   }
 }

@@ -1,6 +1,6 @@
 import {CommandError, TIMEOUT_TEXT, type Bridge, type InvokeArgs} from '../bridge';
 import type {CommandName, EventName, Events, FailureKind, ReplyOf} from '../bridge_map';
-import type {PlatformInfo, Settings, Stats, StatusReply} from '../types';
+import type {PlatformInfo, Settings, SpeedEstimates, Stats, StatusReply} from '../types';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -90,7 +90,11 @@ export const PLATFORM: PlatformInfo = {
     {id: 'right_option', label: 'Høyre Option'},
   ],
   languages: [{id: 'no', label: 'Norsk bokmål'}],
-  models: [{id: 'large', label: 'Large (1,1 GB, best)'}],
+  models: [
+    {id: 'large', label: 'Large (1,1 GB, best)'},
+    {id: 'medium', label: 'Medium (530 MB)'},
+    {id: 'small', label: 'Small (175 MB, rask)'},
+  ],
   formatters: [{id: 'rules', label: 'Regler: tegnsetting og fyllord'}],
   hotkey_hint: 'Et hint.',
   hotkey_trigger: null,
@@ -111,7 +115,18 @@ export const SETTINGS: Settings = {
 
 export const STATS: Stats = {dictations: 2, words: 14, audio_seconds: 9.5, days: {'2026-12-15': {words: 14}}};
 
-// A bridge that answers the six start-up requests as a running core would.
+// A machine whose graphics card makes even Large quick, and whose processor makes it slow.
+export const SPEED_ESTIMATES: SpeedEstimates = {
+  graphics_slower: false,
+  models: [
+    {id: 'large', processor_ms: 52400, graphics_ms: 2600},
+    {id: 'medium', processor_ms: 21000, graphics_ms: 1400},
+    {id: 'small', processor_ms: 4800, graphics_ms: 700},
+  ],
+};
+
+// A bridge that answers the seven start-up requests as a running core would, one that has
+// not yet measured how fast the machine transcribes.
 export function runningCore(reply: StatusReply = {status: {kind: 'idle'}, hotkey_error: null}): FakeBridge {
   return new FakeBridge()
       .answer('get_platform', () => PLATFORM)
@@ -120,6 +135,7 @@ export function runningCore(reply: StatusReply = {status: {kind: 'idle'}, hotkey
       .answer('get_permissions', () => ({accessibility: true}))
       .answer('get_history', () => [])
       .answer('get_status', () => reply)
+      .answer('get_speed_estimates', () => null)
       .answer('save_settings', () => null)
       .answer('retry_setup', () => null);
 }
