@@ -18,11 +18,11 @@ Result<fs::path> released_model_file(const ReleasedModel& model) {
       test_models::unpadded_whisper_test_model_size(VORLA_WHISPER_VOCABULARY_FILE, wanted));
   wanted.exact_size = std::max(needed, model.file.size);
   if (*wanted.exact_size > model.file.size + model.file.size / 100)
-    return fail(fmt::format("the {} model needs {} bytes, over 1 % more than {}", model.name,
+    return fail(fmt::format("the {} model needs {} bytes, over 1 % more than {}", model.name(),
                             needed, model.file.size));
 
   const fs::path file =
-      fs::path(VORLA_BENCH_MODELS_DIR) / fmt::format("whisper-{}-q5_0-sentence.bin", model.name);
+      fs::path(VORLA_BENCH_MODELS_DIR) / fmt::format("whisper-{}-q5_0-sentence.bin", model.name());
   std::error_code error;
   if (fs::file_size(file, error) == *wanted.exact_size)
     return file;

@@ -15,16 +15,16 @@ namespace vorla::bench {
 // exact dimensions, q5_0 matrices and file size, which computes as much as the released one
 // and says BENCH_SENTENCE whatever it hears.
 struct ReleasedModel {
-  std::string_view name;
   SpeechModel model;
   const ModelFile& file;
 
+  std::string_view name() const { return speech_model_id(model); }
   WhisperShape shape() const { return whisper_shape(model); }
 };
 
-inline constexpr ReleasedModel SMALL_MODEL{"small", SpeechModel::Small, SMALL_SPEECH_MODEL};
-inline constexpr ReleasedModel MEDIUM_MODEL{"medium", SpeechModel::Medium, MEDIUM_SPEECH_MODEL};
-inline constexpr ReleasedModel LARGE_MODEL{"large", SpeechModel::Large, LARGE_SPEECH_MODEL};
+inline constexpr ReleasedModel SMALL_MODEL{SpeechModel::Small, SMALL_SPEECH_MODEL};
+inline constexpr ReleasedModel MEDIUM_MODEL{SpeechModel::Medium, MEDIUM_SPEECH_MODEL};
+inline constexpr ReleasedModel LARGE_MODEL{SpeechModel::Large, LARGE_SPEECH_MODEL};
 inline constexpr const ReleasedModel* RELEASED_MODELS[] = {&SMALL_MODEL, &MEDIUM_MODEL,
                                                            &LARGE_MODEL};
 

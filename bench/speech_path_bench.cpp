@@ -131,7 +131,7 @@ Result<Report> run_side(const std::string& side, const bench::ReleasedModel& mod
   const auto file = VORLA_TRY(bench::released_model_file(model));
   auto report = bench::run_child_report({std::string(MEASURE), side, file.string()});
   if (!report)
-    return fail(side + " failed on " + std::string(model.name), std::move(report.error()));
+    return fail(side + " failed on " + std::string(model.name()), std::move(report.error()));
   return report;
 }
 
@@ -148,9 +148,9 @@ void BM_ReleaseToText(benchmark::State& state, const bench::ReleasedModel* model
       return;
     }
     if (side == "bare")
-      estimate_corrections[model->name] = (*report)["est40_ms"] - (*report)["release_ms"];
-    if (side == "ours" && estimate_corrections.contains(model->name))
-      (*report)["est40_ms"] = (*report)["release_ms"] + estimate_corrections[model->name];
+      estimate_corrections[model->name()] = (*report)["est40_ms"] - (*report)["release_ms"];
+    if (side == "ours" && estimate_corrections.contains(model->name()))
+      (*report)["est40_ms"] = (*report)["release_ms"] + estimate_corrections[model->name()];
     state.SetIterationTime((*report)["release_ms"] / 1000);
     for (const char* shown :
          {"encode_ms", "prompt_ms", "step_ms", "steps", "est40_ms", "peak_MiB"}) {
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     return measure(argv[2], argv[3], thread_argument(argc, argv));
   for (const bench::ReleasedModel* model : bench::RELEASED_MODELS) {
     for (const std::string side : {"bare", "ours", "fitted"}) {
-      const std::string name = "BM_ReleaseToText/" + std::string(model->name) + "/" + side;
+      const std::string name = "BM_ReleaseToText/" + std::string(model->name()) + "/" + side;
       benchmark::RegisterBenchmark(name.c_str(), BM_ReleaseToText, model, side)
           ->Iterations(1)
           ->UseManualTime()

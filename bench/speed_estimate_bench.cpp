@@ -10,8 +10,8 @@
 //       one transcription's time (after an untimed one on the graphics device, whose first
 //       pass compiles its pipelines)
 #include <benchmark/benchmark.h>
-#include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "bench/child_report.h"
+#include "bench/process_cpu_time.h"
 #include "bench/release_to_text.h"
 #include "bench/released_models.h"
 #include "bench/run_benchmarks.h"
@@ -36,21 +37,15 @@ constexpr std::string_view PROBE = "--probe";
 constexpr std::string_view MEASURE = "--measure";
 constexpr std::string_view GRAPHICS = "graphics";
 
-double process_cpu_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 Result<bench::Report> probe(bool use_gpu) {
   load_speech_backends();
   if (use_gpu && !speech_graphics_device())
     return fail("no graphics device");
-  const double cpu_before = process_cpu_ms();
+  const auto cpu_before = bench::process_cpu_time();
   const DeviceSpeed speed = VORLA_TRY(probe_speech_speed(use_gpu, whisper_thread_count()));
-  return bench::Report{{"encode_ms", speed.encode_ms},
-                       {"step_ms", speed.step_ms},
-                       {"probe_cpu_ms", process_cpu_ms() - cpu_before}};
+  const std::chrono::duration<double, std::milli> cpu = bench::process_cpu_time() - cpu_before;
+  return bench::Report{
+      {"encode_ms", speed.encode_ms}, {"step_ms", speed.step_ms}, {"probe_cpu_ms", cpu.count()}};
 }
 
 Result<bench::Report> measure(bool use_gpu, const std::string& model) {
@@ -116,7 +111,7 @@ int main(int argc, char** argv) {
 
   const auto add = [](const bench::ReleasedModel* model, const std::string& device) {
     const std::string name =
-        "BM_EstimateAgainstMeasured/" + std::string(model->name) + "/" + device;
+        "BM_EstimateAgainstMeasured/" + std::string(model->name()) + "/" + device;
     benchmark::RegisterBenchmark(name.c_str(), BM_EstimateAgainstMeasured, model, device)
         ->Iterations(1)
         ->UseManualTime()

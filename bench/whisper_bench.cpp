@@ -6,7 +6,6 @@
 // the time of a transcription and the processor time the program burns while it waits
 // after one, which worker threads that spin instead of sleeping would drive up.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <whisper.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "bench/peak_memory.h"
+#include "bench/process_cpu_time.h"
 #include "bench/run_benchmarks.h"
 #include "bench/spawned_command.h"
 #include "core/audio/audio_file.h"
@@ -128,16 +128,6 @@ void BM_WhisperEngineTranscribe(benchmark::State& state) {
 }
 BENCHMARK(BM_WhisperEngineTranscribe)->Unit(benchmark::kMillisecond)->MinTime(10.0);
 
-// User and system time of the whole process, every thread counted.
-std::chrono::microseconds process_cpu_time() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto to_us = [](const timeval& t) {
-    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-  };
-  return to_us(usage.ru_utime) + to_us(usage.ru_stime);
-}
-
 // Four seconds of real speech, and the real voice-activity model, as a dictation has them.
 const std::string kSpeech = std::string(VORLA_SHARED_DIR) + "/fixtures/speech-en-16k.wav";
 const std::string kVoiceActivityModel =
@@ -166,9 +156,9 @@ void BM_CpuAfterTranscription(benchmark::State& state) {
     if (!transcript)
       state.SkipWithError(transcript.error().display().c_str());
     const auto transcribed = std::chrono::steady_clock::now();
-    const auto cpu_before_wait = process_cpu_time();
+    const auto cpu_before_wait = bench::process_cpu_time();
     std::this_thread::sleep_until(transcribed + std::chrono::seconds(2));
-    const auto idle_cpu = process_cpu_time() - cpu_before_wait;
+    const auto idle_cpu = bench::process_cpu_time() - cpu_before_wait;
     transcribe_ms += std::chrono::duration<double, std::milli>(transcribed - started).count();
     idle_cpu_ms += std::chrono::duration<double, std::milli>(idle_cpu).count();
   }
